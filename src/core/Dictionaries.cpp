@@ -204,7 +204,7 @@ void LoadChargeTypes()
             },
             [&](RowCells& row, int f) {
                 if (at.empty())
-                    at = RowShape::fieldPositions(names, kept);
+                    at = RowCells::positions(names, kept);
                 return row.value(at[size_t(f)]);
             });
     });

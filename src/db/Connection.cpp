@@ -8,8 +8,10 @@
 #include "platform/AppPaths.h"
 #include "platform/Currency.h"
 #include "platform/SettingsStore.h"
+#include "platform/VbValue.h"
 
 #include <QDir>
+#include <cmath>
 #include <future>
 #include <map>
 #include <mutex>
@@ -86,6 +88,71 @@ bool RowCells::money(int column, Currency& out) { return valueAs(value(column), 
 bool RowCells::integer(int column, qlonglong& out) { return valueAs(value(column), out); }
 bool RowCells::real(int column, double& out) { return valueAs(value(column), out); }
 bool RowCells::storedTime(int, QString&) { return false; }
+
+QString RowCells::textOrEmpty(int column)
+{
+    if (QString out; text(column, out))
+        return out;
+    return ::textOrEmpty(value(column));
+}
+
+std::optional<double> RowCells::number(int column)
+{
+    if (qlonglong n = 0; integer(column, n))
+        return double(n);
+    if (double d = 0; real(column, d))
+        return d;
+    const QVariant v = value(column);
+    if (v.isNull() || !v.isValid())
+        return std::nullopt;
+    return CDbl(v);
+}
+
+std::optional<double> RowCells::leadingNumber(int column)
+{
+    if (qlonglong n = 0; integer(column, n))
+        return double(n);
+    const QVariant v = value(column);
+    if (v.isNull() || !v.isValid())
+        return std::nullopt;
+    return Val(::textOrEmpty(v));
+}
+
+Currency RowCells::moneyOrZero(int column)
+{
+    if (Currency m; money(column, m))
+        return m;
+    if (double d = 0; real(column, d) && std::isfinite(d))
+        return Currency::fromDouble(d);
+    if (qlonglong n = 0; integer(column, n))
+        return Currency::fromInteger(n);
+    const QVariant v = value(column);
+    return v.isNull() || !v.isValid() ? Currency() : CCur(v);
+}
+
+std::vector<int> RowCells::positions(const QStringList& names, const QStringList& wanted)
+{
+    // The set's own lookup, on a set of the names without rows.
+    const Recordset fields(names, {});
+    std::vector<int> at;
+    at.reserve(size_t(wanted.size()));
+    for (const QString& name : wanted) {
+        const int column = fields.columnIndex(name);
+        if (column < 0)
+            fields.Fields(name);  // raises the missing field's error
+        at.push_back(column);
+    }
+    return at;
+}
+
+std::vector<int> RowCells::positions(const QStringList& names, std::span<const char* const> wanted)
+{
+    QStringList asked;
+    asked.reserve(qsizetype(wanted.size()));
+    for (const char* name : wanted)
+        asked << QString::fromLatin1(name);
+    return positions(names, asked);
+}
 
 void Connection::eachRow(const QString& sql, const QVariantList& params,
                          const std::function<void(const QStringList& names)>& fields,

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 // One row being read by Connection::eachRow, valid while the caller's
 // function runs.
@@ -31,6 +32,25 @@ public:
     // and time): a list that shows the time as stored needs no date-time
     // built. False otherwise; the caller then reads value().
     virtual bool storedTime(int column, QString& out);
+
+    // A cell as its typed reader above gives it, else its value converted,
+    // for a caller that keeps it so:
+    // its text; Null as "".
+    QString textOrEmpty(int column);
+    // a number; none for Null; a text that is no number fails (CDbl).
+    std::optional<double> number(int column);
+    // a number as Val reads the cell's text (a text's leading number, 0 for
+    // none; a floating-point number as its text shows it); none for Null.
+    std::optional<double> leadingNumber(int column);
+    // an amount as CCur converts it; Null as 0.
+    Currency moneyOrZero(int column);
+
+    // Where each of `wanted` sits among a query's field names, found as a
+    // set finds a field by name (without regard to case, the first of a
+    // repeated name); a name missing raises what reading it by name raises.
+    // For a caller that reads the rows handed over by position.
+    static std::vector<int> positions(const QStringList& names, std::span<const char* const> wanted);
+    static std::vector<int> positions(const QStringList& names, const QStringList& wanted);
 };
 
 // A connection to the hospital's databases. SQL text is the hospital's own

@@ -526,12 +526,6 @@ std::vector<std::vector<QVariant>> Recordset::takeRows()
     return out;
 }
 
-void Recordset::takeEachRow(const std::function<void(std::vector<QVariant>& row)>& take)
-{
-    for (std::vector<QVariant>& row : takeRows())
-        take(row);
-}
-
 const std::vector<QVariant>& Recordset::currentRowValues() const
 {
     NV_REQUIRE_OPEN();

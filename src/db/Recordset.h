@@ -119,8 +119,6 @@ public:
     // them alone, copied when a copy of the set shares them. The set is open
     // and empty after. Closed, it fails (3704).
     std::vector<std::vector<QVariant>> takeRows();
-    // The same rows one at a time; the set is open and empty after.
-    void takeEachRow(const std::function<void(std::vector<QVariant>& row)>& take);
 
 private:
     friend class Field;

@@ -3,11 +3,11 @@
 #include "core/BedPatients.h"
 #include "core/Dictionaries.h"
 #include "db/CallText.h"
+#include "db/Connection.h"
 #include "db/Recordset.h"
 #include "platform/AppError.h"
 #include "platform/VbValue.h"
 #include "servers/CreateObject.h"
-#include "servers/RowShape.h"
 #include "servers/SQLExcute.h"
 
 #include <algorithm>
@@ -194,28 +194,12 @@ std::optional<QVariant> readDetailSetting()
 
 namespace {
 
-// The cells are read from the rows themselves: a week of a ward is tens of
-// thousands of lines, and the set's per-field lookups and the copies of
-// every text cost more than the rows' own reading.
 using Row = std::vector<QVariant>;
 
 // A missing value prints empty and counts nothing.
 Currency moneyOrZero(const QVariant& v)
 {
     return !v.isValid() || v.isNull() ? Currency() : CCur(v);
-}
-
-Currency moneyOrZero(RowCells& cells, int column)
-{
-    Currency m;
-    return cells.money(column, m) ? m : moneyOrZero(cells.value(column));
-}
-
-// A missing value prints empty.
-QString cellText(RowCells& cells, int column)
-{
-    QString text;
-    return cells.text(column, text) ? text : textOrEmpty(cells.value(column));
 }
 
 // The rows of one query go to their patients in the rows' order.
@@ -229,18 +213,6 @@ std::map<QString, std::vector<Entry>> byPatient(Recordset& rows, Read read)
     return all;
 }
 
-// The cells of a row taken out of its set, for the reader of rows handed
-// over.
-class TakenRow final : public RowCells
-{
-public:
-    explicit TakenRow(Row& row) : row_(row) {}
-    QVariant value(int column) override { return row_[size_t(column)]; }
-
-private:
-    Row& row_;
-};
-
 } // namespace
 
 // The item lines of a detail procedure's rows, made as the rows are handed
@@ -252,24 +224,24 @@ public:
     void fieldsOf(const QStringList& names)
     {
         static const char* const wanted[] = {"Patient_Id", "inp_class", "Name", "Amount", "Unit", "Price", "Charges"};
-        const std::vector<int> at = RowShape::fieldPositions(names, wanted);
+        const std::vector<int> at = RowCells::positions(names, wanted);
         std::copy(at.begin(), at.end(), at_.begin());
     }
 
     void next(RowCells& row)
     {
-        QString id = cellText(row, at_[0]);
+        QString id = row.textOrEmpty(at_[0]);
         if (!patient_ || id != lastId_) {
             patient_ = &lines_.patients_[id.trimmed()];
             lastId_ = std::move(id);
         }
         ItemLine& line = patient_->emplace_back();
-        line.inpClass = cellText(row, at_[1]);
-        line.Name = cellText(row, at_[2]);
+        line.inpClass = row.textOrEmpty(at_[1]);
+        line.Name = row.textOrEmpty(at_[2]);
         line.Amount = quantityText(row, at_[3]);
-        line.Unit = cellText(row, at_[4]);
-        line.Price = moneyOrZero(row, at_[5]);
-        line.Charges = toCents(moneyOrZero(row, at_[6]));
+        line.Unit = row.textOrEmpty(at_[4]);
+        line.Price = row.moneyOrZero(at_[5]);
+        line.Charges = toCents(row.moneyOrZero(at_[6]));
     }
 
     ItemLines take() { return std::move(lines_); }
@@ -299,22 +271,6 @@ ClassSums classSumsByPatient(Recordset& rows)
         sum.code = textOrEmpty(row[cls]);
         sum.amount = moneyOrZero(row[charges]);
     });
-}
-
-ItemLines itemLinesByPatient(Recordset& rows)
-{
-    if (rows.State() == 0)
-        return {};
-    ItemLines::Reader reader;
-    reader.fieldsOf(rows.columnNames());
-    std::vector<Row> taken = rows.takeRows();
-    for (Row& row : taken) {
-        TakenRow cells(row);
-        reader.next(cells);
-        // Let go of the row while it is still in the cache.
-        Row().swap(row);
-    }
-    return reader.take();
 }
 
 ItemLines readItemLines(SQLExcute& sql, const QString& callText)

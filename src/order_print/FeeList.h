@@ -125,12 +125,11 @@ private:
     std::map<QString, std::vector<ItemLine>> patients_;
 };
 
-// A patient's class sums and item lines from one query's rows, by patient id
-// (trimmed), in the rows' order. The rows are read out of the set, which is
-// open and empty after.
+// A patient's class sums from one query's rows, by patient id (trimmed), in
+// the rows' order. The rows are read out of the set, which is open and empty
+// after.
 using ClassSums = std::map<QString, std::vector<ClassSum>>;
 ClassSums classSumsByPatient(Recordset& rows);
-ItemLines itemLinesByPatient(Recordset& rows);
 // The item lines of a detail procedure's call text, made as `sql` hands its
 // rows over (no set of them kept): a ward's week is tens of thousands.
 // Failures raise as ExecuteProcedure's do.

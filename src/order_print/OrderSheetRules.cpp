@@ -178,24 +178,13 @@ LineReader::LineReader(const QStringList& fieldNames)
                                         "dosage_unit",  "order_no",   "start_time", "Administration", "Frequency",
                                         "nurse",        "stop_doctor", "stop_nurse", "order_sub_no"};
     static_assert(std::size(names) == FieldCount);
-    for (int i = 0; i < FieldCount; ++i) {
-        const QString name = QString::fromLatin1(names[i]);
-        // The last field of the name is the one read, so the search runs backwards.
-        column_[size_t(i)] = -1;
-        for (int c = int(fieldNames.size()) - 1; c >= 0 && column_[size_t(i)] < 0; --c)
-            if (fieldNames[c].compare(name, Qt::CaseInsensitive) == 0)
-                column_[size_t(i)] = c;
-        if (column_[size_t(i)] < 0)
-            throw AppError(ErrNo::ItemNotFound, QStringLiteral("医嘱打印"),
-                           QStringLiteral("医嘱查询结果中没有字段 ") + name);
-    }
+    const std::vector<int> at = RowCells::positions(fieldNames, names);
+    std::copy(at.begin(), at.end(), column_.begin());
 }
 
 QString LineReader::text(RowCells& row, int field) const
 {
-    if (QString out; row.text(column(field), out))
-        return out;
-    return textOrEmpty(row.value(column(field)));
+    return row.textOrEmpty(column(field));
 }
 
 std::optional<qint64> LineReader::wholeNumber(RowCells& row, int field) const
@@ -207,11 +196,7 @@ std::optional<qint64> LineReader::wholeNumber(RowCells& row, int field) const
 
 double LineReader::number(RowCells& row, int field) const
 {
-    if (qlonglong n = 0; row.integer(column(field), n))
-        return double(n);
-    if (double d = 0; row.real(column(field), d))
-        return d;
-    return row.value(column(field)).toDouble();
+    return row.leadingNumber(column(field)).value_or(0);
 }
 
 SheetLine LineReader::read(RowCells& row, const SheetLine* previous) const
@@ -235,13 +220,7 @@ SheetLine LineReader::read(RowCells& row, const SheetLine* previous) const
         if (orderClass == QStringLiteral("药品") || orderClass == QLatin1String("A"))
             l.text += QStringLiteral("(") + text(row, Duration) + text(row, DurationUnits) + QStringLiteral(")");
     }
-    if (double d = 0; row.real(column(Dosage), d)) {
-        l.dosage = d;
-    } else {
-        const QVariant dosage = row.value(column(Dosage));
-        if (!dosage.isNull() && dosage.isValid())
-            l.dosage = CDbl(dosage);
-    }
+    l.dosage = row.number(column(Dosage));
     if (l.dosage && *l.dosage != 0)
         l.unit = text(row, DosageUnit);
     l.doctor = text(row, Doctor);

@@ -67,7 +67,7 @@ QString cellText(const SheetLine& line, int col);
 class LineReader
 {
 public:
-    // A field missing raises error 3265.
+    // A field missing raises what reading it by name raises (3265).
     explicit LineReader(const QStringList& fieldNames);
     // The line of one row, its cells in the result's field order; previous
     // is the line before (none for the first). A line keeps only what its

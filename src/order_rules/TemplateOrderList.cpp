@@ -3,10 +3,8 @@
 #include "db/Connection.h"
 #include "platform/AppError.h"
 #include "platform/FlexGridColumns.h"
-#include "platform/TextCollation.h"
 #include "platform/VbValue.h"
 #include "servers/CreateObject.h"
-#include "servers/RowShape.h"
 #include "servers/SQLExcute.h"
 
 #include <algorithm>
@@ -134,21 +132,6 @@ bool isMainOrder(const QVariant& sub)
     return !sub.isNull() && sub.toInt() == 1;
 }
 
-// Where the list's fields stand among the statement's names.
-std::array<int, FieldCount> placesOf(const QStringList& names)
-{
-    std::array<int, FieldCount> at{};
-    const QStringList& fields = gridFields();
-    for (int f = 0; f < FieldCount; ++f) {
-        const auto found = std::find_if(names.cbegin(), names.cend(),
-                                        [&](const QString& name) { return sameIgnoringCase(name, fields[f]); });
-        if (found == names.cend())
-            throw AppError(3265, QStringLiteral("frmMiseList"), QStringLiteral("没有字段 %1").arg(fields[f]));
-        at[size_t(f)] = int(found - names.cbegin());
-    }
-    return at;
-}
-
 // A number cell as stored: a whole number read as one, anything else as
 // its value.
 QVariant numberOf(RowCells& row, int column)
@@ -158,23 +141,20 @@ QVariant numberOf(RowCells& row, int column)
     return row.value(column);
 }
 
-TemplateLine lineOf(RowCells& row, const std::array<int, FieldCount>& at)
+TemplateLine lineOf(RowCells& row, const std::vector<int>& at)
 {
     TemplateLine line;
     line.orderNo = numberOf(row, at[OrderNo]);
     line.subNo = numberOf(row, at[SubNo]);
     if (isMainOrder(line.subNo)) {
         line.type = numberOf(row, at[Type]);
-        line.orderClass = RowShape::textOrEmpty(row, at[Class]);
-        line.administration = RowShape::textOrEmpty(row, at[Administration]);
-        line.frequency = RowShape::textOrEmpty(row, at[Frequency]);
+        line.orderClass = row.textOrEmpty(at[Class]);
+        line.administration = row.textOrEmpty(at[Administration]);
+        line.frequency = row.textOrEmpty(at[Frequency]);
     }
-    line.text = RowShape::textOrEmpty(row, at[Text]);
-    if (!row.real(at[Dose], line.dose)) {
-        const QVariant dose = row.value(at[Dose]);
-        line.dose = dose.isNull() ? 0.0 : CDbl(dose);
-    }
-    line.doseUnit = RowShape::textOrEmpty(row, at[DoseUnit]);
+    line.text = row.textOrEmpty(at[Text]);
+    line.dose = row.number(at[Dose]).value_or(0);
+    line.doseUnit = row.textOrEmpty(at[DoseUnit]);
     return line;
 }
 
@@ -212,11 +192,11 @@ void readLines(const Query& query, const std::function<bool(qint16, qint16)>& le
                std::vector<TemplateLine>& lines, int& rows)
 {
     auto sql = createOrRaise<SQLExcute>(QStringLiteral("LoadTemplateOrders"));
-    std::array<int, FieldCount> at{};
+    std::vector<int> at;
     std::exception_ptr failure;
     rows = 0;
     sql->EachRowOfSQLText(
-        query.sql, query.params, [&](const QStringList& names) { at = placesOf(names); },
+        query.sql, query.params, [&](const QStringList& names) { at = RowCells::positions(names, gridFields()); },
         [&](RowCells& row) {
             ++rows;
             if (failure)

@@ -147,19 +147,7 @@ enum Field {
 class LineReader
 {
 public:
-    explicit LineReader(const QStringList& names)
-    {
-        const QStringList& fields = gridFields();
-        for (int f = 0; f < FieldCount; ++f) {
-            at_[f] = int(names.indexOf(fields[f], 0));
-            if (at_[f] < 0)
-                for (int i = 0; i < names.size() && at_[f] < 0; ++i)
-                    if (names[i].compare(fields[f], Qt::CaseInsensitive) == 0)
-                        at_[f] = i;
-            if (at_[f] < 0)
-                throw AppError(3265, QStringLiteral("OrderList"), QStringLiteral("没有字段 %1").arg(fields[f]));
-        }
-    }
+    explicit LineReader(const QStringList& names) : at_(RowCells::positions(names, gridFields())) {}
 
     OrderLine read(RowCells& row) const
     {
@@ -194,39 +182,19 @@ public:
     }
 
 private:
-    QString text(RowCells& row, Field f) const
-    {
-        QString out;
-        if (row.text(at_[f], out))
-            return out;
-        return textOrEmpty(row.value(at_[f]));
-    }
+    QString text(RowCells& row, Field f) const { return row.textOrEmpty(at_[f]); }
     // A number field as its cell's text is read: Null is none.
     std::optional<int> number(RowCells& row, Field f) const
     {
-        if (qlonglong n = 0; row.integer(at_[f], n))
-            return int(n);
-        const QVariant v = row.value(at_[f]);
-        if (v.isNull())
-            return std::nullopt;
-        return int(Val(textOrEmpty(v)));
+        const std::optional<double> n = row.leadingNumber(at_[f]);
+        return n ? std::optional<int>(int(*n)) : std::nullopt;
     }
     // A number field as the store gives it; none for Null. A text that is no
     // number fails the read.
-    std::optional<double> real(RowCells& row, Field f) const
-    {
-        if (qlonglong n = 0; row.integer(at_[f], n))
-            return double(n);
-        if (double d = 0; row.real(at_[f], d))
-            return d;
-        const QVariant v = row.value(at_[f]);
-        if (v.isNull())
-            return std::nullopt;
-        return CDbl(v);
-    }
+    std::optional<double> real(RowCells& row, Field f) const { return row.number(at_[f]); }
     QDateTime time(RowCells& row, Field f) const { return recordTime(row.value(at_[f])); }
 
-    int at_[FieldCount];
+    std::vector<int> at_;
 };
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include "db/Recordset.h"
 #include "platform/AppError.h"
 #include "platform/VbValue.h"
-#include "servers/RowShape.h"
 
 #include <QDateTime>
 
@@ -157,13 +156,13 @@ ExamLines::ExamLines(const QDate& today) : year_(today.year()) {}
 
 void ExamLines::fieldsOf(const QStringList& names)
 {
-    at_ = RowShape::fieldPositions(names, kExamFields);
+    at_ = RowCells::positions(names, kExamFields);
 }
 
 void ExamLines::add(RowCells& cells)
 {
     auto value = [&](ExamField f) { return cells.value(at_[size_t(f)]); };
-    auto text = [&](ExamField f) { return RowShape::textOrEmpty(cells, at_[size_t(f)]); };
+    auto text = [&](ExamField f) { return cells.textOrEmpty(at_[size_t(f)]); };
     ExamReport report;
     report.number = int(rows_.size()) + 1;
     report.reportDate = recordTime(value(eReportDate));

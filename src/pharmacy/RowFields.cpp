@@ -1,13 +1,13 @@
 #include "pharmacy/RowFields.h"
 
+#include "db/Connection.h"
 #include "db/Recordset.h"
 #include "platform/VbValue.h"
-#include "servers/RowShape.h"
 
 void RowFields::read(const Recordset& rs)
 {
     if (columns_.empty())
-        columns_ = RowShape::fieldPositions(rs.columnNames(), names_);
+        columns_ = RowCells::positions(rs.columnNames(), names_);
     row_ = &rs.currentRowValues();
 }
 

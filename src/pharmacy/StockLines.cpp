@@ -29,12 +29,6 @@ const char* const kStockFieldNames[fieldCount] = {
     "Quantity", "Pack_spec1", "Pack_unit1", "Pack_Spec2", "Pack_Unit2", "Package_Amount", "Purchase_price",
     "trade_price", "Retail_Price", "pr_rate", "firm_ID", "Batch_no", "Expire_date", "location", "supply_Ind"};
 
-} // namespace
-
-StockLines::StockLines() : fields_(kStockFieldNames) {}
-
-namespace {
-
 // An amount of a line: the field's number as the stock server gives it
 // (money, a whole number or a number), else the leading number of its text;
 // none counts as 0.
@@ -78,17 +72,9 @@ QString numberText(const QVariant& value)
 
 } // namespace
 
-void StockLines::add(const Recordset& rs)
-{
-    fields_.read(rs);
-    const auto value = [this](int field) -> const QVariant& { return fields_.value(field); };
-    make([&](int field) { return textOrEmpty(value(field)); }, value,
-         [&](int field) { return amountOf(value(field)); }, value(fExpire));
-}
-
 void StockLines::fieldsOf(const QStringList& names)
 {
-    handed_ = RowShape::fieldPositions(names, kStockFieldNames);
+    handed_ = RowCells::positions(names, kStockFieldNames);
     usableQuantity_ = Recordset(names, {}).columnIndex(QStringLiteral("Usable_Quantity"));
 }
 
@@ -100,17 +86,9 @@ void StockLines::add(RowShape::ShapedRow& row)
     // The server's fields are shaped without Nulls, its quantities as
     // numbers and the package amount as a whole number: each is read by its
     // own reader, without a value made for it.
-    const auto at = [this](int field) { return handed_[size_t(field)]; };
-    make([&](int field) { return row.Text(at(field)); },
-         [&](int field) {
-             return field == fPackageAmount ? QVariant(qlonglong(row.Lng(at(field)))) : QVariant(row.Dbl(at(field)));
-         },
-         [&](int field) { return row.Cur(at(field)); }, QVariant(row.Date(at(fExpire))));
-}
-
-template <class Text, class Number, class Money>
-void StockLines::make(const Text& text, const Number& number, const Money& money, const QVariant& expire)
-{
+    const auto text = [&](int field) { return row.Text(handed_[size_t(field)]); };
+    const auto number = [&](int field) { return QVariant(row.Dbl(handed_[size_t(field)])); };
+    const auto money = [&](int field) { return row.Cur(handed_[size_t(field)]); };
     StockLine line;
     line.name = text(fName);
     line.nameShown = line.name != lastName_;
@@ -128,7 +106,7 @@ void StockLines::make(const Text& text, const Number& number, const Money& money
     line.packUnit1 = text(fPackUnit1);
     line.packSpec2 = number(fPackSpec2);
     line.packUnit2 = text(fPackUnit2);
-    line.packageAmount = number(fPackageAmount);
+    line.packageAmount = QVariant(qlonglong(row.Lng(handed_[fPackageAmount])));
     line.purchase = money(fPurchase);
     line.trade = money(fTrade);
     line.retail = money(fRetail);
@@ -139,7 +117,7 @@ void StockLines::make(const Text& text, const Number& number, const Money& money
         firm = firmNames_.insert(line.firmId, GetPhamSupplierName(line.firmId));
     line.firmName = *firm;
     line.batchNo = text(fBatchNo);
-    line.expiry = recordTime(expire);
+    line.expiry = recordTime(QVariant(row.Date(handed_[fExpire])));
     line.location = text(fLocation);
     line.shortSupply = text(fSupply) == QLatin1String("1");
 

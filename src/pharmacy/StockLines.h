@@ -1,6 +1,5 @@
 #pragma once
 
-#include "pharmacy/RowFields.h"
 #include "platform/Currency.h"
 #include "platform/VbValue.h"
 
@@ -64,15 +63,11 @@ public:
     static constexpr int Cols = 25;
     static constexpr int ExpiryCol = 21;
 
-    StockLines();
-
-    // Adds the line of the record the set stands on. A field without a value
-    // gives an empty cell and counts as 0.
-    void add(const Recordset& rs);
-    // The same of a line the stock server hands over as it reads it
+    // Adds a line the stock server hands over as it reads it
     // (PhamStock::eachStockLine): fieldsOf takes the names of its fields
     // before the first line, and raises what reading a missing one by name
-    // raises.
+    // raises. The server gives no Null: a field without a value comes as an
+    // empty text or 0.
     void fieldsOf(const QStringList& names);
     void add(RowShape::ShapedRow& row);
 
@@ -87,13 +82,6 @@ public:
     Currency purchaseTotal;
 
 private:
-    // `text(field)` gives a field's text ("" for Null), `number(field)` a
-    // quantity's value, `money(field)` a price; `expire` is the expiry's
-    // value.
-    template <class Text, class Number, class Money>
-    void make(const Text& text, const Number& number, const Money& money, const QVariant& expire);
-
-    RowFields fields_;
     std::vector<int> handed_;  // where each field read sits in a handed line
     int usableQuantity_ = -1;
     std::vector<StockLine> lines_;

@@ -8,7 +8,6 @@
 
 #include <QDate>
 #include <algorithm>
-#include <cmath>
 #include <functional>
 #include <map>
 #include <tuple>
@@ -68,34 +67,14 @@ struct BillLine
     Currency price, charges;
 };
 
-// An amount of a cell that is no money column (the quantity is a plain
-// number): converted as CCur converts it. Null counts nothing.
-Currency numberOf(RowCells& cells, int column)
-{
-    if (double d; cells.real(column, d) && std::isfinite(d))
-        return Currency::fromDouble(d);
-    if (qlonglong n; cells.integer(column, n))
-        return Currency::fromInteger(n);
-    const QVariant v = cells.value(column);
-    return v.isNull() ? Currency() : CCur(v);
-}
-
-Currency moneyOf(RowCells& cells, int column)
-{
-    Currency m;
-    if (cells.money(column, m))
-        return m;
-    return numberOf(cells, column);
-}
-
 void readBillLine(RowCells& cells, BillLine& l)
 {
     l.inpClass = cells.value(0);
     l.name = cells.value(1);
-    l.amount = numberOf(cells, 2);
+    l.amount = cells.moneyOrZero(2);
     l.unit = cells.value(3);
-    l.price = moneyOf(cells, 4);
-    l.charges = moneyOf(cells, 5);
+    l.price = cells.moneyOrZero(4);
+    l.charges = cells.moneyOrZero(5);
 }
 
 // The patient's bill lines of the days, handed over one at a time without a
@@ -124,9 +103,7 @@ Recordset classSums(Connection& c, const QVariantList& args)
         std::vector<QString> order;
         std::map<QString, Currency>::iterator current = sums.end();
         c.eachRow(sql, {id, id, days.from, days.before}, [](const QStringList&) {}, [&](RowCells& cells) {
-            QString cls;
-            if (!cells.text(0, cls))
-                cls = cells.value(0).toString();
+            const QString cls = cells.textOrEmpty(0);
             // The lines come class by class: the class of the line before
             // is found without a search.
             if (current == sums.end() || current->first != cls) {
@@ -135,7 +112,7 @@ Recordset classSums(Connection& c, const QVariantList& args)
                 if (added)
                     order.push_back(cls);
             }
-            current->second += moneyOf(cells, 1);
+            current->second += cells.moneyOrZero(1);
         });
         for (const QString& cls : order)
             rows.push_back({id, cls, QVariant::fromValue(sums[cls])});
@@ -304,7 +281,7 @@ private:
     {
         if (line_)
             return column == 3 ? line_->amount : column == 5 ? line_->price : line_->charges;
-        return column == 3 ? numberOf(*cells_, 2) : moneyOf(*cells_, column - 1);
+        return cells_->moneyOrZero(column == 3 ? 2 : column - 1);
     }
     // Amount, Price and Charges.
     static bool isAmount(int column) { return column == 3 || column >= 5; }

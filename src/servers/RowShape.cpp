@@ -1,7 +1,6 @@
 #include "servers/RowShape.h"
 
 #include "db/DateText.h"
-#include "platform/TextCollation.h"
 #include "platform/VbValue.h"
 
 #include <algorithm>
@@ -306,32 +305,6 @@ void eachRow(Connection& connection, const QString& sql, const QVariantList& par
             ShapedRow shaped(made, cells, rawFields);
             row(shaped);
         });
-}
-
-QString textOrEmpty(RowCells& cells, int column)
-{
-    if (QString text; cells.text(column, text))
-        return text;
-    return ::textOrEmpty(cells.value(column));
-}
-
-std::vector<int> fieldPositions(const QStringList& names, std::span<const char* const> wanted)
-{
-    // Looked up as a set's index does: the first name alike once case-folded.
-    std::vector<int> positions;
-    positions.reserve(wanted.size());
-    for (const char* name : wanted) {
-        const QString asked = QString::fromLatin1(name);
-        const QString folded = caseFolded(asked);
-        int at = -1;
-        for (qsizetype i = 0; i < names.size() && at < 0; ++i)
-            if (caseFolded(names[i]) == folded)
-                at = int(i);
-        if (at < 0)
-            Recordset().Fields(asked);  // raises the missing field's error
-        positions.push_back(at);
-    }
-    return positions;
 }
 
 Source::Source(const Recordset& raw, const QString& name)

@@ -10,7 +10,6 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
-#include <span>
 #include <vector>
 
 // Turns the rows a server's own query read into the recordset its callers
@@ -110,16 +109,6 @@ private:
 void eachRow(Connection& connection, const QString& sql, const QVariantList& params, const QList<Column>& columns,
              const std::function<void(const QStringList& names)>& fields,
              const std::function<void(ShapedRow& row)>& row);
-
-// A cell's text as a list shows it: a text as the text reader reads it,
-// any other value as textOrEmpty gives it (Null as empty).
-QString textOrEmpty(RowCells& cells, int column);
-
-// Where each of `wanted` sits among a query's field names, found as a set
-// finds a field by name (without regard to case, the first of a repeated
-// name); a name missing raises what reading it by name raises. For a caller
-// that reads rows handed over by position.
-std::vector<int> fieldPositions(const QStringList& names, std::span<const char* const> wanted);
 
 // Where a source field sits in the raw set. A name the set lacks fails as
 // reading it by name does (3265), but only when a row is read, so an empty

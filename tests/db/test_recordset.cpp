@@ -537,7 +537,7 @@ TEST(Recordset, FieldsReadAfterEveryStepAreTheCurrentRowsValues)
     }
 }
 
-TEST(Recordset, RowsTakenOneAtATimeInSortOrder)
+TEST(Recordset, RowsTakenInSortOrder)
 {
     {
         Recordset rs = parameters();
@@ -545,7 +545,8 @@ TEST(Recordset, RowsTakenOneAtATimeInSortOrder)
         rs.setFilter(u8("input like '%a%'"));
         rs.setSort(u8("amount DESC"));
         QList<int> taken;
-        rs.takeEachRow([&](std::vector<QVariant>& row) { taken << CLng(row[0]); });
+        for (const std::vector<QVariant>& row : rs.takeRows())
+            taken << CLng(row[0]);
         EXPECT_EQ(taken, (QList<int>{2, 4, 1, 3}));
         EXPECT_EQ(rs.RecordCount(), 0);
         EXPECT_EQ(ids(copy), (QList<int>{1, 2, 3, 4, 5}));
@@ -553,7 +554,7 @@ TEST(Recordset, RowsTakenOneAtATimeInSortOrder)
 }
 
 // A store's rows read back as the values written, whether read whole or
-// taken one at a time, in the order kept or sorted.
+// taken out of the set, in the order kept or sorted.
 TEST(Recordset, StoreReadingIsTheSetOfItsValues)
 {
     std::shared_ptr<SqliteConnection> db = SqliteConnection::openInMemory();
@@ -611,22 +612,22 @@ TEST(Recordset, StoreReadingIsTheSetOfItsValues)
                 << "row " << r << " column " << c << ": " << read.rowValues(r)[c].toString().toStdString();
     Recordset taken = db->execute(sql);
     size_t r = 0;
-    taken.takeEachRow([&](std::vector<QVariant>& row) {
+    for (const std::vector<QVariant>& row : taken.takeRows()) {
         for (size_t c = 0; c < size_t(names.size()); ++c)
             EXPECT_TRUE(same(row[c], rows[r][c])) << "taken row " << r << " column " << c;
         ++r;
-    });
+    }
     EXPECT_EQ(r, rows.size());
 
     Recordset plainSorted(names, rows);
     plainSorted.setSort(u8("i, n"));
     Recordset sorted = db->execute(sql);
     sorted.setSort(u8("i, n"));
-    sorted.takeEachRow([&](std::vector<QVariant>& row) {
+    for (const std::vector<QVariant>& row : sorted.takeRows()) {
         const std::vector<QVariant>& want = plainSorted.currentRowValues();
         for (size_t c = 0; c < size_t(names.size()); ++c)
             EXPECT_TRUE(same(row[c], want[c])) << "sorted column " << c;
         plainSorted.MoveNext();
-    });
+    }
     EXPECT_TRUE(plainSorted.Eof());
 }

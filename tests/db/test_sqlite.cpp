@@ -6,6 +6,7 @@
 #include "platform/AppError.h"
 #include "platform/CodePage.h"
 #include "platform/SettingsStore.h"
+#include "platform/VbValue.h"
 #include "support/Utf8.h"
 
 #include <QDir>
@@ -613,7 +614,8 @@ TEST_F(Store, RowsReadAsTextsAreTheTextsOfTheValues)
 // dates at midnight and around the changes to and from summer time, texts
 // and dates repeating the row above or its day, or the day of a row before
 // that, with times valid and not. A typed reader answers only with that
-// value.
+// value, and a reader that takes the typed one, else converts the value,
+// gives what converting the value gives, or fails as converting it fails.
 TEST_F(Store, RowsReadCellByCellAreTheRecordsetsValues)
 {
     ZoneForTest zone;
@@ -673,6 +675,24 @@ TEST_F(Store, RowsReadCellByCellAreTheRecordsetsValues)
             answers.push_back(d);
         return answers;
     };
+    // A reader's answer beside the conversion's: the same value or the same
+    // failure.
+    auto alike = [](auto read, auto converted) {
+        std::optional<decltype(read())> got, want;
+        std::optional<qint32> gotError, wantError;
+        try {
+            got = read();
+        } catch (const AppError& e) {
+            gotError = e.Number;
+        }
+        try {
+            want = converted();
+        } catch (const AppError& e) {
+            wantError = e.Number;
+        }
+        EXPECT_EQ(gotError, wantError);
+        EXPECT_TRUE(got == want);
+    };
     {
         const Recordset rs = db->execute(sql, {0});
         // The same query in a text the store has not met: its first run too is
@@ -709,6 +729,15 @@ TEST_F(Store, RowsReadCellByCellAreTheRecordsetsValues)
                                 EXPECT_TRUE(same(answers->front(), want[size_t(c)]));
                             }
                         }
+                        const QVariant& v = want[size_t(c)];
+                        const bool none = v.isNull() || !v.isValid();
+                        alike([&] { return cells.textOrEmpty(c); }, [&] { return textOrEmpty(v); });
+                        alike([&] { return cells.number(c); },
+                              [&] { return none ? std::optional<double>() : std::optional<double>(CDbl(v)); });
+                        alike([&] { return cells.leadingNumber(c); }, [&] {
+                            return none ? std::optional<double>() : std::optional<double>(Val(textOrEmpty(v)));
+                        });
+                        alike([&] { return cells.moneyOrZero(c); }, [&] { return none ? Currency() : CCur(v); });
                     }
                     ++r;
                 };

@@ -2,6 +2,7 @@
 // sent to the fee procedures and what those give on the demo store, and the
 // amounts and measures of the class summary.
 
+#include "DetailRows.h"
 #include "FeeListPrintSupport.h"
 #include "core/BedPatients.h"
 #include "db/Recordset.h"
@@ -238,15 +239,12 @@ TEST(FeeListRows, EachPatientGetsHisRowsOrOneBlankEntry)
 
     Recordset items({"Patient_Id", "inp_class", "Name", "Amount", "Unit", "Price", "Charges"},
                     {{"A", "01", "青霉素", 2.5, "支", QVariant::fromValue(cur("1.1")), QVariant::fromValue(cur("2.755"))}});
-    const ItemLines byItem = itemLinesByPatient(items);
+    const ItemLines byItem = itemLinesOf(items);
     const std::vector<ItemLine> a = GetDetailItems(byItem, "A");
     ASSERT_EQ(a.size(), 1u);
     EXPECT_EQ(a[0].Amount, "2.5");
     EXPECT_EQ(a[0].Charges, cur("2.76"));   // counted as it prints
     EXPECT_TRUE(GetDetailItems(byItem, "B").at(0).blank);
-    Recordset closed;
-    closed.Close();
-    EXPECT_TRUE(itemLinesByPatient(closed).empty());
 }
 
 TEST(FeeListRows, ItemLinesKeepEveryCellOfRowsInAnyOrderAndForm)
@@ -262,8 +260,7 @@ TEST(FeeListRows, ItemLinesKeepEveryCellOfRowsInAnyOrderAndForm)
                     {"A ", "01", none, 0.5, none, none, money("0.005")},
                     {"A", "03", "换药", "3", "次", money("4.445"), money("13.335")},
                     {"B", none, "静脉注射", money("2"), "次", money("3"), money("6")}});
-    const ItemLines all = itemLinesByPatient(rows);
-    EXPECT_EQ(rows.RecordCount(), 0);   // read out of the set
+    const ItemLines all = itemLinesOf(rows);
 
     struct Expected
     {
@@ -335,7 +332,7 @@ TEST_F(FeeListStore, ClassSumsAndItemLinesComeToTheBilledAmountsOfTheDay)
                                 QStringLiteral("ordadm.dbo.up_totalPatDaydetailNewChk")}) {
         const bool perBillLine = proc.contains(QStringLiteral("New"));
         Recordset rows = sql.ExecuteProcedure(callText(proc, s.idList(), d, d));
-        const ItemLines byItem = itemLinesByPatient(rows);
+        const ItemLines byItem = itemLinesOf(rows);
         for (const QString& id : ids) {
             Currency billedInCents;
             const std::map<QString, Currency> billed = billedByClass(id, day, &billedInCents);
@@ -378,7 +375,7 @@ TEST_F(FeeListStore, ItemLinesHandedOverRowByRowAreTheSetsLines)
         SCOPED_TRACE(proc);
         const QString call = callText(QString::fromLatin1(proc), s.idList(), first, last);
         Recordset rows = sql.ExecuteProcedure(call);
-        const ItemLines fromSet = itemLinesByPatient(rows);
+        const ItemLines fromSet = itemLinesOf(rows);
         ASSERT_EQ(fromSet.size(), 2u);
         for (int round = 0; round < 2; ++round) {
             const ItemLines handed = readItemLines(sql, call);
@@ -467,7 +464,7 @@ TEST_F(FeeListStore, ManyDistinctItemsKeepTheirOwnTextsAndAmounts)
     // The set's rows, read as texts rather than bytes, give the very lines.
     Recordset rows = sql.ExecuteProcedure(
         callText(QStringLiteral("ordadm.dbo.up_totalPatDaydetailNew"), s.idList(), d, d));
-    const ItemLines fromSet = itemLinesByPatient(rows);
+    const ItemLines fromSet = itemLinesOf(rows);
     for (const QString& id : s.ids) {
         const std::vector<ItemLine> want = fromSet.linesOf(id);
         const std::vector<ItemLine> got = handed.linesOf(id);

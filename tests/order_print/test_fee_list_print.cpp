@@ -7,6 +7,7 @@
 #include "order_print/windows/FeeListDocuments.h"
 #include "printing/FrmPrintPre.h"
 #include "support/GoldenPages.h"
+#include "DetailRows.h"
 #include "FeeListPrintSupport.h"
 
 #include <QRegularExpression>
@@ -37,8 +38,8 @@ ItemLines items(const std::vector<std::vector<QVariant>>& rows)
     std::vector<std::vector<QVariant>> all;
     for (const auto& r : rows)
         all.push_back({r[0], r[1], r[2], r[3], r[4], QVariant::fromValue(CCur(r[5])), QVariant::fromValue(CCur(r[6]))});
-    Recordset rs({"Patient_Id", "inp_class", "Name", "Amount", "Unit", "Price", "Charges"}, std::move(all));
-    return itemLinesByPatient(rs);
+    return itemLinesOf(
+        Recordset({"Patient_Id", "inp_class", "Name", "Amount", "Unit", "Price", "Charges"}, std::move(all)));
 }
 
 class FeeListPrint : public ::testing::Test

@@ -213,6 +213,18 @@ TEST(OrderGridLine, OnlyEachOrdersFirstLineShowsItsStart)
     EXPECT_EQ(textsOf(lines[3])[ColStopAt], QString());
 }
 
+// A field the result gives twice is read where a set reads it by name: the
+// first of the name, in any case.
+TEST(OrderGridLine, AFieldGivenTwiceIsReadAsTheSetReadsIt)
+{
+    QStringList names = OrderFields;
+    names << QStringLiteral("ORDER_TEXT");
+    std::vector<QVariant> row = orderRow();
+    row.push_back(QStringLiteral("另一医嘱"));
+    Recordset rs(names, {row});
+    EXPECT_EQ(cellText(sheetLines(rs).at(0), ColText), QStringLiteral("头孢曲松钠 1g"));
+}
+
 // An order number shows its digits, however many: at and around each power
 // of ten a number is written by, signs and the ends of the range.
 TEST(OrderGridLine, OrderNumbersShowTheirDigits)

@@ -8,10 +8,10 @@
 #include "platform/PrintSurface.h"
 #include "platform/VbValue.h"
 #include "printing/FrmPrintPre.h"
-#include "servers/PhamStock.h"
 
 #include "PharmacyTest.h"
 #include "support/GridShown.h"
+#include "support/SetConnection.h"
 #include "support/ShownModally.h"
 
 #include <QApplication>
@@ -29,29 +29,36 @@
 
 namespace {
 
+// The fields of the stock server's query.
 const QStringList kStockFields = {
     "pham_name", "medicare_class", "pham_spec", "Pham_Unit", "batch_time", "Package_Spec", "Package_Unit",
     "Quantity", "Pack_spec1", "Pack_unit1", "Pack_Spec2", "Pack_Unit2", "Package_Amount", "Purchase_price",
-    "trade_price", "Retail_Price", "pr_rate", "firm_ID", "Batch_no", "Expire_date", "location", "supply_Ind"};
+    "trade_price", "Retail_Price", "pr_rate", "firm_ID", "Batch_no", "Expire_date", "location", "supply_Ind",
+    "pham_code", "pham_form", "usable_quantity"};
 
-// A stock line as the stock server gives it; it expires long after today
-// unless told otherwise.
+// A stock line as the stock server's query reads it; it expires long after
+// today unless told otherwise.
 std::vector<QVariant> stockLine(const QString& name, const QString& packageSpec, QVariant quantity,
                                 QVariant packageAmount, double purchase, double retail, int supplyInd = 0,
                                 QDate expires = QDate(2099, 3, 28))
 {
     return {name, "甲", "1g", "支", "202301", packageSpec, "盒", quantity, 1, "支", 1, "盒", packageAmount,
             purchase, purchase, retail, 15, "F001", "B1", QDateTime(expires, QTime()), "A-01",
-            supplyInd};
+            supplyInd, "Y0001", "", 0};
 }
 
 class StockQueryTest : public PharmacyTest
 {
 protected:
+    // The query of a pharmacy whose stock holds these lines.
     void fill(std::vector<std::vector<QVariant>> rows)
     {
-        Recordset rs(kStockFields, std::move(rows));
-        w.FillStockGrid(rs);
+        Database::install(std::make_shared<AnsweringConnection>(store, QStringLiteral("pham_stock_table"),
+                                                                Recordset(kStockFields, std::move(rows))));
+        setBoxTag(w.TxtPhamDept, QStringLiteral("1199"));
+        w.cmdQuery_Click();
+        Database::install(store);
+        ASSERT_TRUE(ui->shown.empty()) << ui->texts().join('|').toStdString();
     }
     // The grid's texts, row by row, with the colour of each row's name.
     std::vector<QStringList> shownLines() const
@@ -66,13 +73,15 @@ protected:
         }
         return shown;
     }
-    // The same pharmacy's lines filled from the server's whole set show
+    // The same pharmacy's lines read out of the server's whole set show
     // as the query showed them as it read them.
     void expectSetShows(const char* storage, const std::vector<QStringList>& queried)
     {
-        PhamStock server;
-        Recordset rs = server.QueryPhamStockTable(storage, QString(), QString(), QString(), QString());
-        w.FillStockGrid(rs);
+        Database::install(std::make_shared<SetConnection>(store));
+        setBoxTag(w.TxtPhamDept, QString::fromLatin1(storage));
+        w.cmdQuery_Click();
+        Database::install(store);
+        ASSERT_TRUE(ui->shown.empty()) << ui->texts().join('|').toStdString();
         const std::vector<QStringList> set = shownLines();
         ASSERT_EQ(set.size(), queried.size());
         for (size_t r = 0; r < set.size(); ++r)
@@ -260,13 +269,7 @@ TEST_F(StockQueryTest, QueryShowsTheLinesOfTheServersSetAndAFailedLineLeavesTheG
     const QString purchase = w.LblPurchaseTotal->text();
     ASSERT_GT(queried.size(), 3u);
 
-    PhamStock server;
-    Recordset rs = server.QueryPhamStockTable("1101", QString(), QString(), QString(), QString());
-    w.FillStockGrid(rs);
-    ASSERT_EQ(w.vsDetail->Rows(), int(queried.size()));
-    const std::vector<QStringList> set = shownLines();
-    for (size_t r = 0; r < set.size(); ++r)
-        EXPECT_EQ(set[r], queried[r]) << r;
+    expectSetShows("1101", queried);
     EXPECT_EQ(w.LblRetailTotal->text(), retail);
     EXPECT_EQ(w.LblPurchaseTotal->text(), purchase);
 
@@ -618,9 +621,9 @@ TEST_F(StockQueryTest, AQueryOverAnotherShowsAsAFirstQuery)
          },
          "Y0001"},
         {"over the lines of a set", [&](frmQueryStock& x) {
-             PhamStock server;
-             Recordset rs = server.QueryPhamStockTable("1101", "Y0003", QString(), QString(), QString());
-             x.FillStockGrid(rs);
+             Database::install(std::make_shared<SetConnection>(store));
+             query(x, "Y0003");
+             Database::install(store);
          },
          ""},
     };

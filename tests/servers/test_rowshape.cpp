@@ -94,11 +94,11 @@ TEST(RowShape, AMissingSourceFailsOnlyWhenARowIsRead)
     }
 }
 
-// fieldPositions finds names as a set's own lookup does: another case, the
+// RowCells::positions finds names as a set's own lookup does: another case, the
 // first of a name given twice, non-ASCII names among the fields (a Chinese
 // alias; a Kelvin sign, which folds to an ASCII k; a Latin-1 capital asked
 // for a small one), and a missing name failing as reading it by name fails.
-TEST(RowShape, FieldPositionsFindNamesAsASetDoes)
+TEST(RowShape, FieldPositionsOfRowsHandedOverAreFoundAsASetFindsThem)
 {
     const QStringList names = {QStringLiteral("bed_no"), QStringLiteral("床号"), QStringLiteral("NAME"),
                                QStringLiteral("Name"), QStringLiteral("\u212Aind"), QStringLiteral("\u00E5"),
@@ -116,11 +116,11 @@ TEST(RowShape, FieldPositionsFindNamesAsASetDoes)
         if (!expected.empty()) {
             for (size_t i = 0; i < wanted.size(); ++i)
                 EXPECT_EQ(set.columnIndex(QString::fromLatin1(wanted[i])), expected[i]);
-            EXPECT_EQ(fieldPositions(names, wanted), expected);
+            EXPECT_EQ(RowCells::positions(names, wanted), expected);
             continue;
         }
         try {
-            fieldPositions(names, wanted);
+            RowCells::positions(names, wanted);
             ADD_FAILURE() << "a missing name must fail";
         } catch (const AppError& e) {
             EXPECT_EQ(e.Number, ErrNo::ItemNotFound);

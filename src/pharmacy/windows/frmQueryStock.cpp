@@ -249,14 +249,6 @@ void frmQueryStock::cmdQuery_Click()
     });
 }
 
-void frmQueryStock::FillStockGrid(Recordset& rs)
-{
-    StockLines lines;
-    for (; !rs.Eof(); rs.MoveNext())
-        lines.add(rs);
-    showLines(lines);
-}
-
 void frmQueryStock::showLines(StockLines& lines)
 {
     showTotals(lines);

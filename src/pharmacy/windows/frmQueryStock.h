@@ -10,7 +10,6 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class Recordset;
 class ValidateGuard;
 
 // The drug stock query (库存查询): the stock lines of one pharmacy, all
@@ -45,7 +44,6 @@ public:
     void txtPhamName_Validate(bool& cancel);
 
     void InitStockGrid();
-    void FillStockGrid(Recordset& rs);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
