@@ -297,8 +297,8 @@ bool newRowsFitValidMoney(const LoadedPatient& patient, Currency newRowsTotal)
     return true;
 }
 
-SaveOutcome sendChargeLines(const LoadedPatient& patient, const QString& bedNo, const QString& costOperator,
-                            const std::vector<ChargeLine>& lines,
+SaveOutcome sendNewBillLines(const LoadedPatient& patient, const QString& bedNo, const QString& costOperator,
+                            const std::vector<NewBillLine>& lines,
                             const std::function<void(int row, qint32 itemNo)>& stored)
 {
     SaveOutcome outcome;
@@ -307,7 +307,7 @@ SaveOutcome sendChargeLines(const LoadedPatient& patient, const QString& bedNo, 
         if (!bus)
             throw AppError(-1, kSheetTitle, notCreatableText(QStringLiteral("cbSave_Click"),
                                                              QString::fromLatin1(InpBillBus::ProgId)));
-        for (const ChargeLine& line : lines) {
+        for (const NewBillLine& line : lines) {
             outcome.failedRow = line.row;
             if (!CheckChargeBalance(patient.patientId, patient.visitId, bedNo, line.costs.toString())) {
                 outcome.refused.push_back(line.row);

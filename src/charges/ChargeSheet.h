@@ -165,8 +165,8 @@ Recordset queryClassSummary(const LoadedPatient& patient, const BillQuery& query
 
 // ---- saving -----------------------------------------------------------------------------
 
-// One new row as the billing server takes it.
-struct ChargeLine
+// One new line of the patient's bill as the billing server takes it.
+struct NewBillLine
 {
     int row = 0;           // the grid row, for the caller's messages
     QString classCode;
@@ -203,8 +203,8 @@ struct SaveOutcome
 // twice. A row the balance check refuses goes to `refused` and the others go
 // on; a failure, or an answer that is not a positive item number, stops the
 // save there with the rows before it stored and the rest not.
-SaveOutcome sendChargeLines(const LoadedPatient& patient, const QString& bedNo, const QString& costOperator,
-                            const std::vector<ChargeLine>& lines,
+SaveOutcome sendNewBillLines(const LoadedPatient& patient, const QString& bedNo, const QString& costOperator,
+                            const std::vector<NewBillLine>& lines,
                             const std::function<void(int row, qint32 itemNo)>& stored);
 // What the nurse is told after a save that sent or refused rows.
 QString saveSummary(const SaveOutcome& outcome);

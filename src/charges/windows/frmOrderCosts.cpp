@@ -688,7 +688,7 @@ void frmOrderCosts::cbSave_Click()
     const auto done = qScopeGuard([this] { saving_ = false; });
 
     Currency newTotal;
-    std::vector<ChargeLine> lines;
+    std::vector<NewBillLine> lines;
     for (int r = 1; r < grdCosts->Rows(); ++r) {
         const int status = grdCosts->RowStatus(r);
         if (status != 0 && status != flexRowEdited)
@@ -698,7 +698,7 @@ void frmOrderCosts::cbSave_Click()
         if (status != flexRowEdited || !Trim(grdCosts->TextMatrix(r, ColItemNo)).isEmpty())
             continue;
         auto cell = [&](int c) { return Trim(grdCosts->TextMatrix(r, c)); };
-        ChargeLine line;
+        NewBillLine line;
         line.row = r;
         line.classCode = cell(ColClassCode);
         line.itemName = cell(ColItemName);
@@ -724,7 +724,7 @@ void frmOrderCosts::cbSave_Click()
     if (lines.empty())
         return;
 
-    const SaveOutcome outcome = sendChargeLines(patient_, LastBedNo, gLaunch.CostOperator, lines,
+    const SaveOutcome outcome = sendNewBillLines(patient_, LastBedNo, gLaunch.CostOperator, lines,
                                                 [this](int row, qint32 itemNo) {
                                                     grdCosts->setTextMatrix(row, ColItemNo, QString::number(itemNo));
                                                     // Refused by an earlier save, stored now.
