@@ -117,8 +117,8 @@ public:
 
     QString text(int row, int col) const;
     // The typed rows that rows with a `source` show.
-    const std::shared_ptr<const GridRowSource>& rowSource() const { return source_; }
-    void setRowSource(std::shared_ptr<const GridRowSource> source) { source_ = std::move(source); }
+    const std::shared_ptr<GridRowSource>& rowSource() const { return source_; }
+    void setRowSource(std::shared_ptr<GridRowSource> source) { source_ = std::move(source); }
     // Makes `row` show the source's row `sourceRow`: no cells or look of its
     // own, the source's subtotal mark.
     void showSourceRow(int row, int sourceRow);
@@ -184,7 +184,7 @@ private:
     int cols = 0;
     // Only ever added to, so a look's number stays what it stands for.
     std::vector<CellLook> looks_{CellLook{}};
-    std::shared_ptr<const GridRowSource> source_;
+    std::shared_ptr<GridRowSource> source_;
 };
 
 // ---- values and formats --------------------------------------------------

@@ -16,9 +16,10 @@
 // export asks for it. The list's rules and saves read the records, never a
 // cell's text parsed back, and the list sums its totals from them.
 //
-// FlexGrid::setRowSource shows a source's rows; a row the program or the
-// nurse then writes into becomes ordinary cells, holding the texts it
-// showed.
+// FlexGrid::setRowSource shows a source's rows. A text the program or the
+// nurse then writes into a cell goes to the row's record when the source
+// takes it (setCellText); a row whose source does not becomes ordinary
+// cells, holding the texts it showed.
 class GridRowSource
 {
 public:
@@ -45,11 +46,24 @@ public:
         (void)row;
         return false;
     }
+    // A text typed or written into a cell of the row, taken into its
+    // record: the row stays the source's and shows the record's text of the
+    // cell from then on. False (as by default) for a cell the record keeps
+    // nothing of: the row then becomes cells. The grid shows that cell anew;
+    // a list whose other cells follow from it tells the grid by
+    // FlexGrid::sourceRowChanged.
+    virtual bool setCellText(int row, int col, const QString& text)
+    {
+        (void)row;
+        (void)col;
+        (void)text;
+        return false;
+    }
 };
 
 // The one way a list hands its grid typed rows: its records in a vector and
-// a function that makes a cell's text of a record, with its cells' look and
-// its subtotal mark where the list has them. A list whose records grow
+// a function that makes a cell's text of a record, with its cells' look, its
+// subtotal mark and the edits its records take where the list has them. A list whose records grow
 // without a known count may keep them in a QList (see BillLines).
 template <class Row, class Rows = std::vector<Row>>
 class TypedRows final : public GridRowSource
@@ -58,6 +72,7 @@ public:
     using Text = std::function<QString(const Row& row, int col)>;
     using Look = std::function<CellLook(const Row& row, int col)>;
     using Mark = std::function<bool(const Row& row)>;
+    using Edit = std::function<bool(Row& row, int col, const QString& text)>;
 
     TypedRows(Rows rows, Text text, Look look = {}, Mark subtotal = {})
         : rows_(std::move(rows)), text_(std::move(text)), look_(std::move(look)), subtotal_(std::move(subtotal))
@@ -72,6 +87,9 @@ public:
     // The rows to add to or take from: the grid is told which of its rows
     // then show which (FlexGrid::showSourceRow).
     Rows& rows() { return rows_; }
+    // The texts written into the rows' cells go to `edit`, which takes them
+    // into the record or returns false (setCellText).
+    void takeEdits(Edit edit) { edit_ = std::move(edit); }
 
     int rowCount() const override { return int(rows_.size()); }
     QString cellText(int row, int col) const override { return text_(rows_[row], col); }
@@ -80,6 +98,10 @@ public:
         return look_ ? look_(rows_[row], col) : CellLook();
     }
     bool isSubtotal(int row) const override { return subtotal_ && subtotal_(rows_[row]); }
+    bool setCellText(int row, int col, const QString& text) override
+    {
+        return edit_ && edit_(rows_[row], col, text);
+    }
 
 private:
     int inRange(int row) const
@@ -93,4 +115,5 @@ private:
     Text text_;
     Look look_;
     Mark subtotal_;
+    Edit edit_;
 };
