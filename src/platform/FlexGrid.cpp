@@ -895,10 +895,8 @@ void FlexGrid::setRowSource(int first, std::shared_ptr<GridRowSource> source)
         badIndex("Rows");
     GridTable& table = model_->table;
     for (int r = 0; r < std::min(first, Rows()); ++r) {
-        if (table.rows[size_t(r)].source >= 0) {
+        if (table.rows[size_t(r)].source >= 0)
             table.cells(r);
-            table.rows[size_t(r)].source = -1;
-        }
     }
     const int count = source ? source->rowCount() : 0;
     table.setRowSource(std::move(source));
@@ -906,13 +904,6 @@ void FlexGrid::setRowSource(int first, std::shared_ptr<GridRowSource> source)
 }
 
 int FlexGrid::sourceRow(int row) const
-{
-    checkRow(row);
-    const GridRow& r = model_->table.rows[size_t(row)];
-    return r.hasCells() ? -1 : r.source;
-}
-
-int FlexGrid::originRow(int row) const
 {
     checkRow(row);
     return model_->table.rows[size_t(row)].source;
@@ -992,8 +983,8 @@ void FlexGrid::writeText(int row, int col, QString text)
 {
     // A row whose source takes the text stays the source's.
     GridTable& table = model_->table;
-    const GridRow& r = table.rows[size_t(row)];
-    if (!r.hasCells() && r.source >= 0 && table.rowSource()->setCellText(r.source, col, text)) {
+    const int shown = table.rows[size_t(row)].source;
+    if (shown >= 0 && table.rowSource()->setCellText(shown, col, text)) {
         noteTickText(row, col, text);
         return;
     }

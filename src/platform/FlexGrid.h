@@ -114,10 +114,6 @@ public:
     // rows); -1 for a row of cells: a heading, a row added, or a row
     // written into since where its source did not take the text.
     int sourceRow(int row) const;
-    // The source row a grid row came from, also once written into (its
-    // cells then hold what the nurse or the program wrote); -1 for a row
-    // the source never gave.
-    int originRow(int row) const;
     // The source's row shown at grid row `row` was changed by its list: the
     // row shows it anew (texts, look and subtotal mark).
     void sourceRowChanged(int row);

@@ -58,6 +58,7 @@ void GridTable::makeCells(GridRow& row)
         }
     }
     row.look = 0;
+    row.source = -1;
 }
 
 CellLook GridTable::sourceLook(const GridRow& row, int col) const

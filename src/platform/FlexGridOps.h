@@ -92,8 +92,8 @@ struct GridRow
     // The look of a row without cells and without a source row (one
     // coloured whole); a source row's cells have the looks its source gives.
     quint32 look = 0;
-    // The row of the table's source this row shows while it has no cells,
-    // or came from once written into; -1 for a row the source never gave.
+    // The row of the table's source this row shows; -1 for a row of cells
+    // or one the source never gave.
     int source = -1;
     int status = flexRowWritten;
     int heightTwips = -1;          // -1: the grid's default height

@@ -197,7 +197,6 @@ TEST(FlexGridRowSource, ARowWrittenIntoBecomesCellsAndTheOthersStay)
 
     grid.setTextMatrix(2, ColQuantity, u"4"_s);
     EXPECT_EQ(grid.sourceRow(2), -1);
-    EXPECT_EQ(grid.originRow(2), 1) << "the row still tells which of the list's rows it was";
     EXPECT_EQ(grid.sourceRow(1), 0);
     lines.asked->clear();
     EXPECT_EQ(grid.TextMatrix(2, ColItem), u"青霉素"_s) << "the row keeps what it showed";
@@ -232,7 +231,6 @@ TEST(FlexGridRowSource, ARowWrittenIntoBecomesCellsAndTheOthersStay)
     grid.setRowSource(2, countedLines({{u"换药"_s, Currency::fromDouble(5), 1}}).rows);
     EXPECT_EQ(column(grid, ColItem), (QStringList{u"项目"_s, u"青霉素"_s, u"换药"_s}));
     EXPECT_EQ(grid.sourceRow(1), -1);
-    EXPECT_EQ(grid.originRow(1), -1);
 }
 
 // A list whose records take the texts written into their cells: the
