@@ -357,7 +357,7 @@ const BillLine* SheetRows::listedLine(int row) const
     return &lines_.lines[listed_[size_t(row)].line];
 }
 
-EnteredCharge* SheetRows::entered(int row)
+const EnteredCharge* SheetRows::entered(int row) const
 {
     const int i = enteredIndex(row);
     return row >= 0 && i >= 0 && i < int(entered_.size()) ? &entered_[size_t(i)] : nullptr;

@@ -11,6 +11,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class Recordset;
@@ -204,7 +205,8 @@ public:
     // The listed line; nullptr for a total and for an entered charge.
     const BillLine* listedLine(int row) const;
     // The entered charge; nullptr for a listed row.
-    EnteredCharge* entered(int row);
+    const EnteredCharge* entered(int row) const;
+    EnteredCharge* entered(int row) { return const_cast<EnteredCharge*>(std::as_const(*this).entered(row)); }
     // Adds a charge entered on the sheet; the row it is.
     int enter(EnteredCharge charge);
     // What the row counts in the sheet's total: a line's or an entered

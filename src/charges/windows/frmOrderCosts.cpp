@@ -353,7 +353,7 @@ void frmOrderCosts::setMskBedNoText(const QString& text)
     mskBedNo->setText(text);
 }
 
-bool frmOrderCosts::hasTypedRows()
+bool frmOrderCosts::hasTypedRows() const
 {
     // A row added and left blank holds nothing to lose.
     for (int r = 1; r < grdCosts->Rows(); ++r) {
@@ -488,12 +488,12 @@ void frmOrderCosts::mskBedNo_Validate(bool& cancel)
 
 // ---- the grid's editing -----------------------------------------------------------------
 
-EnteredCharge* frmOrderCosts::enteredAt(int row)
+const EnteredCharge* frmOrderCosts::enteredAt(int row) const
 {
     return row >= 1 && row < grdCosts->Rows() ? sheet_->entered(grdCosts->sourceRow(row)) : nullptr;
 }
 
-std::optional<QString> frmOrderCosts::closedCell(int row, int col)
+std::optional<QString> frmOrderCosts::closedCell(int row, int col) const
 {
     const EnteredCharge* c = enteredAt(row);
     // A listed line, and its item's total, are the account's.

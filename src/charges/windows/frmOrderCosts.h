@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 class ChargeEntryGrid;
 class FlexGrid;
@@ -114,7 +115,7 @@ private:
     void Form_Load();
     // Why a cell stays closed; nullopt when it opens, empty when its column
     // alone closes it.
-    std::optional<QString> closedCell(int row, int col);
+    std::optional<QString> closedCell(int row, int col) const;
     // A typed quantity; a refused one is told in the hint line.
     bool quantityTyped(int row, const QString& typed);
     void quantityTaken(int row);
@@ -135,13 +136,17 @@ private:
     void FillCostDetails(const ChargeSheet::BillQuery& query);
     void FillCostSummary(Recordset& rs);
     // Rows the nurse typed or imported and has not saved.
-    bool hasTypedRows();
+    bool hasTypedRows() const;
     // True when no such row is left, or the nurse agrees to drop them for
     // `action` ("换病人", "退出").
     bool mayDropTypedRows(const QString& action);
     // The charge entered on the sheet that a grid row shows; nullptr for a
     // listed row, a total and the heading.
-    ChargeSheet::EnteredCharge* enteredAt(int row);
+    const ChargeSheet::EnteredCharge* enteredAt(int row) const;
+    ChargeSheet::EnteredCharge* enteredAt(int row)
+    {
+        return const_cast<ChargeSheet::EnteredCharge*>(std::as_const(*this).enteredAt(row));
+    }
     // The listed line a grid row shows; nullptr for a charge entered here
     // and for a total.
     const BillLine* listedLine(int row) const;
