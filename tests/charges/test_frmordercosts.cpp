@@ -1794,4 +1794,36 @@ TEST_F(ChargeSheetWindow, ChargeListPrintsTheTickedSummaryRows)
     EXPECT_TRUE(pages.contains(u8("合计")));
 }
 
+// An item's print mark the nurse unticks and ticks again with the space
+// key is printed as before.
+TEST_F(ChargeSheetWindow, ASummaryRowTickedAgainIsPrinted)
+{
+    QApplication::setActiveWindow(sheet.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+    load(kBedAllOrders);
+    sheet->dtStartDate->setDate(QDate(2024, 3, 4));
+    sheet->dtEndDate->setDate(QDate(2024, 3, 5));
+    sheet->chkZh->setChecked(true);
+    sheet->chkZh_Click();
+    sheet->cbQuery_Click();
+    FlexGrid* sum = sheet->vsGrid;
+    ASSERT_GT(sum->Rows(), 2);
+    ASSERT_FALSE(sum->IsSubtotal(1));
+    const auto printed = [this] {
+        QString pages;
+        ShownModally<FrmPrintPre> preview([&](FrmPrintPre* p) { pages = goldenText(p->vsPrint().pages()); });
+        sheet->cmdPrint_Click();
+        return pages;
+    };
+    const QString before = printed();
+    ASSERT_FALSE(before.isEmpty());
+    sum->setFocus();
+    sum->Select(1, SumPrint);
+    QTest::keyClick(sum, Qt::Key_Space);
+    EXPECT_FALSE(sum->isCellTicked(1, SumPrint));
+    QTest::keyClick(sum, Qt::Key_Space);
+    EXPECT_TRUE(sum->isCellTicked(1, SumPrint));
+    EXPECT_EQ(printed().toStdString(), before.toStdString());
+}
+
 }  // namespace
