@@ -1078,9 +1078,9 @@ Call chargeSheetSave()
     OrdersAssistant assistant;
     const auto patient = std::make_shared<LoadedPatient>(
         patientById(assistant, QStringLiteral("P0001"), qint16(1)).value());
-    std::vector<ChargeSheet::ChargeLine> lines;
+    std::vector<ChargeSheet::NewBillLine> lines;
     for (int row = 1; row <= 20; ++row) {
-        ChargeSheet::ChargeLine l;
+        ChargeSheet::NewBillLine l;
         l.row = row;
         l.classCode = QStringLiteral("C");
         l.itemName = QStringLiteral("血常规");
@@ -1117,7 +1117,7 @@ Call chargeSheetSave()
     };
     return {[patient, lines, takeBack] {
         qint64 saved = 0;
-        const ChargeSheet::SaveOutcome outcome = ChargeSheet::sendChargeLines(
+        const ChargeSheet::SaveOutcome outcome = ChargeSheet::sendNewBillLines(
             *patient, patient->bedNo, Demo::OperatorName, lines, [&](int, qint32) { ++saved; });
         // Taken back also when the save stopped part way (the store busy
         // past its wait under a slow tool): the next run meets the same bill.

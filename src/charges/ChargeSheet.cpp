@@ -20,40 +20,149 @@ namespace ChargeSheet {
 namespace {
 
 const QString kSheetTitle = QStringLiteral("计价单");
+const QColor kRed(255, 0, 0);
+const QColor kLightCyan(192, 255, 255);
 
-// A cell read as a single-precision number, as the checks and the server
-// take a quantity or a price; 0 when it is not a number.
-float singleOf(const QString& text)
+// Money typed or written as text: none when empty, 0 when no number.
+std::optional<Currency> moneyOf(const QString& text)
 {
+    if (text.trimmed().isEmpty())
+        return std::nullopt;
+    if (!IsNumeric(text))
+        return Currency();
+    try {
+        return Currency::fromString(text);
+    } catch (const AppError&) {
+        return Currency();
+    }
+}
+
+// A quantity as the line goes to the account: sent as a single and stored
+// to four places, which the account charges it by too.
+std::optional<BillQuantity> quantityOf(const QString& text)
+{
+    if (text.trimmed().isEmpty())
+        return std::nullopt;
     const double v = Val(text);
-    return std::isfinite(v) ? float(v) : 0.0f;
+    try {
+        return BillQuantity::of(std::isfinite(v) ? float(v) : 0.0f);
+    } catch (const AppError&) {
+        return std::nullopt;
+    }
+}
+
+// An item number written as text: the number made whole, 0 when none.
+qint32 itemNoOf(const QString& text)
+{
+    const double v = std::nearbyint(Val(text));
+    return std::isfinite(v) && std::abs(v) <= 2147483647.0 ? qint32(v) : 0;
+}
+
+QString moneyText(const std::optional<Currency>& amount)
+{
+    return amount ? amount->toString() : QString();
 }
 
 }  // namespace
 
-std::optional<QString> costRowFault(const CostRowTexts& row, bool mayEnterNonPositive)
+bool takeChargeText(EnteredCharge& c, int col, const QString& text)
 {
-    if (row.classCode.trimmed().isEmpty())
+    switch (col) {
+    case ColClass: c.className = text; break;
+    case ColItemName: c.itemName = text; break;
+    case ColSpec: c.itemSpec = text; break;
+    case ColUnits: c.units = text; break;
+    case ColPrice: c.price = moneyOf(text); break;
+    case ColQuantity: c.quantity = quantityOf(text); break;
+    case ColCharges: c.charges = moneyOf(text); break;
+    case ColPerformedName: c.performedName = text; break;
+    case ColOrderedName: c.orderedName = text; break;
+    case ColOperator: c.operatorName = text; break;
+    case ColTime: c.time = text; break;
+    case ColItemNo:
+        c.itemNo = text.trimmed().isEmpty() ? std::nullopt : std::optional<qint32>(itemNoOf(text));
+        break;
+    case ColItemCode: c.itemCode = text; break;
+    case ColCosts: c.costs = moneyOf(text); break;
+    case ColOrderedBy: c.orderedBy = text; break;
+    case ColPerformedBy: c.performedBy = text; break;
+    case ColClassCode: c.classCode = text; break;
+    case ColHandPriced: c.handPriced = text == QStringLiteral("1"); break;
+    case ColInpClass: c.inpClass = text; break;
+    case ColRedNo: c.reversed = Val(text) != 0; break;
+    default: return false;
+    }
+    return true;
+}
+
+QString chargeCellText(const EnteredCharge& c, int col)
+{
+    switch (col) {
+    case ColClass: return c.className;
+    case ColItemName: return c.itemName;
+    case ColSpec: return c.itemSpec;
+    case ColUnits: return c.units;
+    case ColPrice: return moneyText(c.price);
+    case ColQuantity: return c.quantity ? c.quantity->toString() : QString();
+    case ColCharges: return moneyText(c.charges);
+    case ColPerformedName: return c.performedName;
+    case ColOrderedName: return c.orderedName;
+    case ColOperator: return c.operatorName;
+    case ColTime: return c.time;
+    case ColItemNo: return c.itemNo ? QString::number(*c.itemNo) : QString();
+    case ColItemCode: return c.itemCode;
+    case ColCosts: return moneyText(c.costs);
+    case ColOrderedBy: return c.orderedBy;
+    case ColPerformedBy: return c.performedBy;
+    case ColClassCode: return c.classCode;
+    case ColHandPriced: return c.handPriced ? QStringLiteral("1") : QString();
+    case ColInpClass: return c.inpClass;
+    case ColEntryMark: return QStringLiteral("0");
+    case ColRedNo: return c.reversed ? QStringLiteral("1") : QString();
+    default: return QString();
+    }
+}
+
+void clearChargeItem(EnteredCharge& c)
+{
+    c.itemName.clear();
+    c.itemSpec.clear();
+    c.units.clear();
+    c.price.reset();
+    c.quantity.reset();
+    c.charges.reset();
+    c.itemNo.reset();
+    c.itemCode.clear();
+}
+
+std::optional<QString> chargeFault(const EnteredCharge& c, bool mayEnterNonPositive)
+{
+    if (c.classCode.trimmed().isEmpty())
         return QStringLiteral("行,请选择项目类别");
-    if (row.itemCode.trimmed().isEmpty())
+    if (c.itemCode.trimmed().isEmpty())
         return QStringLiteral("行,请输入收费项目");
-    if (row.quantity.trimmed().isEmpty())
+    if (!c.quantity)
         return QStringLiteral("行,请输入数量");
-    if (!mayEnterNonPositive && !(IsNumeric(row.quantity) && singleOf(row.quantity) > 0))
+    if (!mayEnterNonPositive && c.quantity->tenThousandths() <= 0)
         return QStringLiteral("行,数量必须大于零！");
-    if (row.price.trimmed().isEmpty())
+    if (!c.price)
         return QStringLiteral("行,请输入单价");
-    if (!(IsNumeric(row.price) && singleOf(row.price) > 0))
+    if (*c.price <= Currency())
         return QStringLiteral("行,单价必须大于零！");
     return std::nullopt;
 }
 
-RowAmounts rowAmounts(double price, double quantity, double feeRate)
+RowAmounts rowAmounts(Currency price, BillQuantity quantity, double feeRate)
 {
-    // The quantity as the line goes to the account: sent as a single and
-    // stored to four places, which the account charges it by too.
-    const Currency costs = billAmount(Currency::fromDouble(price), BillQuantity::of(float(quantity)));
+    const Currency costs = billAmount(price, quantity);
     return {costs, chargedAmount(costs, feeRate)};
+}
+
+void priceCharge(EnteredCharge& c, double feeRate)
+{
+    const RowAmounts a = rowAmounts(c.price.value_or(Currency()), c.quantity.value_or(BillQuantity()), feeRate);
+    c.costs = a.costs;
+    c.charges = a.charges;
 }
 
 QString totalCaption(Currency total)
@@ -139,7 +248,7 @@ CostDetails costDetails(BillLines lines)
         total.quantitySum += runQuantity(line);
         total.charges += line.charges;
         details.total += line.charges;
-        details.rows.push_back({i, false, Currency(), Currency()});
+        details.rows.push_back({i, false, false, Currency(), Currency()});
     }
     closeRun();
     return details;
@@ -177,7 +286,7 @@ QString costCellText(const BillLines& lines, const CostRow& row, int col)
     case ColClassCode: return l.classCode;
     case ColInpClass: return l.inpClass;
     case ColEntryMark: return l.rcptNo;
-    case ColRedNo: return QString::number(l.redNo);
+    case ColRedNo: return row.reversed ? QStringLiteral("1") : QString::number(l.redNo);
     default: return QString();
     }
 }
@@ -187,7 +296,110 @@ bool isRedLine(const BillLines& lines, const CostRow& row)
     if (row.itemTotal)
         return false;
     const BillLine& l = lines.lines[row.line];
-    return l.redNo != 0 || l.quantity < 0;
+    return row.reversed || l.redNo != 0 || l.quantity < 0;
+}
+
+SheetRows::SheetRows(CostDetails details) : lines_(std::move(details.lines)), listed_(std::move(details.rows)) {}
+
+int SheetRows::rowCount() const
+{
+    return int(listed_.size() + entered_.size());
+}
+
+QString SheetRows::cellText(int row, int col) const
+{
+    if (row < int(listed_.size()))
+        return costCellText(lines_, listed_[size_t(row)], col);
+    return chargeCellText(entered_[size_t(enteredIndex(row))], col);
+}
+
+CellLook SheetRows::cellLook(int row, int col) const
+{
+    CellLook look;
+    if (row < int(listed_.size())) {
+        const CostRow& listed = listed_[size_t(row)];
+        if (listed.itemTotal)
+            look.backColor = kLightCyan;
+        else if (isRedLine(lines_, listed))
+            look.foreColor = kRed;
+        return look;
+    }
+    const EnteredCharge& c = entered_[size_t(enteredIndex(row))];
+    if (col <= ColPerformedBy) {
+        if (c.refused)
+            look.backColor = kRed;
+        if (c.reversed)
+            look.foreColor = kRed;
+    }
+    return look;
+}
+
+bool SheetRows::isSubtotal(int row) const
+{
+    return row < int(listed_.size()) && listed_[size_t(row)].itemTotal;
+}
+
+bool SheetRows::setCellText(int row, int col, const QString& text)
+{
+    EnteredCharge* c = entered(row);
+    return c && takeChargeText(*c, col, text);
+}
+
+CostRow* SheetRows::listed(int row)
+{
+    return row >= 0 && row < int(listed_.size()) ? &listed_[size_t(row)] : nullptr;
+}
+
+const BillLine* SheetRows::listedLine(int row) const
+{
+    if (row < 0 || row >= int(listed_.size()) || listed_[size_t(row)].itemTotal)
+        return nullptr;
+    return &lines_.lines[listed_[size_t(row)].line];
+}
+
+const EnteredCharge* SheetRows::entered(int row) const
+{
+    const int i = enteredIndex(row);
+    return row >= 0 && i >= 0 && i < int(entered_.size()) ? &entered_[size_t(i)] : nullptr;
+}
+
+int SheetRows::enter(EnteredCharge charge)
+{
+    entered_.push_back(std::move(charge));
+    return rowCount() - 1;
+}
+
+Currency SheetRows::counted(int row) const
+{
+    if (row < int(listed_.size())) {
+        const CostRow& listed = listed_[size_t(row)];
+        return listed.itemTotal || listed.reversed ? Currency() : lines_.lines[listed.line].charges;
+    }
+    const EnteredCharge& c = entered_[size_t(enteredIndex(row))];
+    return c.reversed ? Currency() : c.charges.value_or(Currency());
+}
+
+RowOnAccount SheetRows::onAccount(int row) const
+{
+    if (const BillLine* l = listedLine(row)) {
+        // A settled line carries its receipt number; a line of no receipt
+        // may carry 0 in its place.
+        const QString receipt = l->rcptNo.trimmed();
+        return {l->itemNo,      l->operatorName, receipt == QStringLiteral("0") ? QString() : receipt,
+                l->charges,     listed_[size_t(row)].reversed ? 1 : l->redNo,
+                l->quantity};
+    }
+    const EnteredCharge& c = entered_[size_t(enteredIndex(row))];
+    return {c.itemNo, c.operatorName, QString(), c.charges.value_or(Currency()), c.reversed ? 1 : 0,
+            c.quantity ? c.quantity->toDouble() : 0.0};
+}
+
+void SheetRows::markReversed(int row)
+{
+    if (CostRow* l = listed(row))
+        l->reversed = true;
+    else if (EnteredCharge* c = entered(row))
+        c->reversed = true;
 }
 
 ClassSummary classSummary(Recordset& rs)
@@ -254,7 +466,7 @@ QString summaryCellText(const SummaryRow& row, int col)
         }
     }
     switch (col) {
-    case SumPrint: return QStringLiteral("1");
+    case SumPrint: return row.print ? QStringLiteral("1") : QStringLiteral("0");
     case SumClass: return row.className;
     case SumName: return row.itemName;
     case SumSpec: return row.itemSpec;
@@ -267,6 +479,14 @@ QString summaryCellText(const SummaryRow& row, int col)
     case SumTime: return row.time.isValid() ? row.time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) : QString();
     default: return QString();
     }
+}
+
+bool takeSummaryText(SummaryRow& row, int col, const QString& text)
+{
+    if (col != SumPrint || row.classTotal)
+        return false;
+    row.print = IsNumeric(text) && Val(text) != 0;
+    return true;
 }
 
 Recordset queryClassSummary(const LoadedPatient& patient, const BillQuery& query)
@@ -297,8 +517,25 @@ bool newRowsFitValidMoney(const LoadedPatient& patient, Currency newRowsTotal)
     return true;
 }
 
-SaveOutcome sendChargeLines(const LoadedPatient& patient, const QString& bedNo, const QString& costOperator,
-                            const std::vector<ChargeLine>& lines,
+NewBillLine newBillLine(const EnteredCharge& c, int row)
+{
+    NewBillLine line;
+    line.row = row;
+    line.classCode = c.classCode.trimmed();
+    line.itemName = c.itemName.trimmed();
+    line.itemCode = c.itemCode.trimmed();
+    line.itemSpec = c.itemSpec.trimmed();
+    line.quantity = c.quantity ? float(c.quantity->toDouble()) : 0.0f;
+    line.units = c.units.trimmed();
+    line.orderedBy = c.orderedBy.trimmed();
+    line.performedBy = c.performedBy.trimmed();
+    line.costs = c.costs.value_or(Currency());
+    line.charges = c.charges.value_or(Currency());
+    return line;
+}
+
+SaveOutcome sendNewBillLines(const LoadedPatient& patient, const QString& bedNo, const QString& costOperator,
+                            const std::vector<NewBillLine>& lines,
                             const std::function<void(int row, qint32 itemNo)>& stored)
 {
     SaveOutcome outcome;
@@ -307,7 +544,7 @@ SaveOutcome sendChargeLines(const LoadedPatient& patient, const QString& bedNo, 
         if (!bus)
             throw AppError(-1, kSheetTitle, notCreatableText(QStringLiteral("cbSave_Click"),
                                                              QString::fromLatin1(InpBillBus::ProgId)));
-        for (const ChargeLine& line : lines) {
+        for (const NewBillLine& line : lines) {
             outcome.failedRow = line.row;
             if (!CheckChargeBalance(patient.patientId, patient.visitId, bedNo, line.costs.toString())) {
                 outcome.refused.push_back(line.row);

@@ -3,12 +3,15 @@
 #include "core/BillLines.h"
 #include "platform/AppError.h"
 #include "platform/Currency.h"
+#include "platform/GridRowSource.h"
+#include "servers/InpBilling.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QString>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class Recordset;
@@ -54,32 +57,64 @@ enum SummaryColumn : int {
     SumPerformed, SumTime, SummaryColumns,
 };
 
-// ---- a row being entered ----------------------------------------------------------------
+// ---- a charge being entered --------------------------------------------------------------
 
-// What one charge row holds as the save reads it (cell texts, trimmed).
-struct CostRowTexts
+// A charge entered on the sheet, added and typed or imported from a
+// template, and kept after its save: what the save sends, and what its row
+// shows in the charge grid's columns.
+struct EnteredCharge
 {
-    QString classCode;   // column 18
-    QString itemCode;    // column 12
-    QString quantity;    // column 5
-    QString price;       // column 4
+    QString className;                      // as shown; the class is classCode's
+    QString itemName;
+    QString itemSpec;
+    QString units;
+    std::optional<Currency> price;          // none: not entered
+    std::optional<BillQuantity> quantity;   // none: not entered
+    std::optional<Currency> charges;        // 实收, with the fee rate; none: not priced
+    std::optional<Currency> costs;          // 应收
+    QString performedName;
+    QString orderedName;
+    QString operatorName;
+    QString time;
+    std::optional<qint32> itemNo;           // the bill item number once saved
+    QString itemCode;
+    QString orderedBy;
+    QString performedBy;
+    QString classCode;
+    bool handPriced = false;                // its item has no price of its own
+    QString inpClass;
+    bool refused = false;                   // kept back by the balance check: shown on red
+    bool reversed = false;                  // red-reversed from the sheet: shown red
 };
 
-// The first thing a row lacks, as the text after "第" and its row number
+// A text typed or written into a cell of an entered charge's row, taken into
+// the charge as the save sends it. A price or an amount that is no number
+// is 0; a quantity is the single the server is sent, to four places, and
+// none when it cannot be held. False for the columns a charge keeps nothing
+// of (13, 14, 21, 22).
+bool takeChargeText(EnteredCharge& charge, int col, const QString& text);
+// A cell of an entered charge's row, by the sheet's columns.
+QString chargeCellText(const EnteredCharge& charge, int col);
+// Empties the item of a charge: its name, 规格, unit, price, quantity,
+// amount, item code and number (the class, departments and 应收 stay).
+void clearChargeItem(EnteredCharge& charge);
+
+// The first thing a charge lacks, as the text after "第" and its row number
 // ("行,请输入收费项目"); nullopt when it is complete. A quantity of 0 or below
 // passes only for a user with the right "F"; a price must be above 0.
-std::optional<QString> costRowFault(const CostRowTexts& row, bool mayEnterNonPositive);
+std::optional<QString> chargeFault(const EnteredCharge& charge, bool mayEnterNonPositive);
 
 // A row's amounts at a unit price and a quantity, as the billing server
 // stores them: the receivable (应收, price × quantity to the cent) and the
-// charged amount (实收, the receivable at the fee rate, to the cent). The
-// quantity counts to four places, as the line is stored.
+// charged amount (实收, the receivable at the fee rate, to the cent).
 struct RowAmounts
 {
     Currency costs;
     Currency charges;
 };
-RowAmounts rowAmounts(double price, double quantity, double feeRate);
+RowAmounts rowAmounts(Currency price, BillQuantity quantity, double feeRate);
+// The charge priced at the fee rate: no price or quantity counts as 0.
+void priceCharge(EnteredCharge& charge, double feeRate);
 
 // The listed total as the label shows it, after a query and an edit alike:
 // "共计:1,234.50元".
@@ -110,6 +145,7 @@ struct CostRow
 {
     qint32 line = 0;         // a total: the run's first line (its item's name)
     bool itemTotal = false;
+    bool reversed = false;   // a line red-reversed from the sheet
     Currency charges;        // a total's
     Currency quantitySum;    // a total's quantities, to the account's four places
 };
@@ -127,11 +163,66 @@ CostDetails costDetails(BillLines lines);
 void takeOffRunTotal(CostRow& total, const BillLine& line);
 // A cell of a detail row as the grid holds it, by the sheet's columns: a
 // line's amounts as plain decimals (its price empty for a quantity of 0),
-// its numbers and codes; a total's "<item>合计", its quantity ("###") and
-// charges ("##0.00").
+// its numbers and codes (the red-reversal mark 1 once reversed from the
+// sheet); a total's "<item>合计", its quantity ("###") and charges ("##0.00").
 QString costCellText(const BillLines& lines, const CostRow& row, int col);
 // Shown red: a reversal, a reversed line and a negative quantity.
 bool isRedLine(const BillLines& lines, const CostRow& row);
+
+// What deleting and red-reversing read of a row of the sheet.
+struct RowOnAccount
+{
+    std::optional<qint32> itemNo;   // none: not on the account
+    QString operatorName;
+    QString receipt;                // of a settled line; empty otherwise
+    Currency charges;
+    qint32 redNo = 0;               // reversed or a reversal: not 0
+    double quantity = 0;
+};
+
+// The charge grid's rows as records: the lines a detail query listed, each
+// run followed by its total, then the charges entered on the sheet, each
+// kept where the sheet puts it among the grid's rows. Its rows are numbered
+// as a source's; the grid keeps which of its rows shows which.
+class SheetRows final : public GridRowSource
+{
+public:
+    SheetRows() = default;
+    explicit SheetRows(CostDetails details);
+
+    int rowCount() const override;
+    QString cellText(int row, int col) const override;
+    // Totals shaded, red lines in red; an entered charge on red once
+    // refused, red once reversed (the columns up to 执行科室代码).
+    CellLook cellLook(int row, int col) const override;
+    bool isSubtotal(int row) const override;
+    // An entered charge takes the text (takeChargeText); a listed row takes
+    // none.
+    bool setCellText(int row, int col, const QString& text) override;
+
+    // The listed row; nullptr for an entered charge.
+    CostRow* listed(int row);
+    // The listed line; nullptr for a total and for an entered charge.
+    const BillLine* listedLine(int row) const;
+    // The entered charge; nullptr for a listed row.
+    const EnteredCharge* entered(int row) const;
+    EnteredCharge* entered(int row) { return const_cast<EnteredCharge*>(std::as_const(*this).entered(row)); }
+    // Adds a charge entered on the sheet; the row it is.
+    int enter(EnteredCharge charge);
+    // What the row counts in the sheet's total: a line's or an entered
+    // charge's 实收 until red-reversed from the sheet; nothing for a total.
+    Currency counted(int row) const;
+    RowOnAccount onAccount(int row) const;
+    // Red-reversed from the sheet: shown so, counted no more.
+    void markReversed(int row);
+
+private:
+    int enteredIndex(int row) const { return row - int(listed_.size()); }
+
+    BillLines lines_;
+    std::vector<CostRow> listed_;
+    std::vector<EnteredCharge> entered_;
+};
 
 // A row of the class summary: an item of a class over the range, or the
 // total of a run of one class's items, which follows the run.
@@ -148,6 +239,7 @@ struct SummaryRow
     QString performedName;
     QDateTime time;
     bool classTotal = false;
+    bool print = true;                // an item's print mark (打印)
 };
 struct ClassSummary
 {
@@ -157,16 +249,19 @@ struct ClassSummary
 // The summary set's items in order, each class's run followed by its total.
 ClassSummary classSummary(Recordset& rs);
 // A cell of a summary row by the summary grid's columns; an item's print
-// mark is "1".
+// mark is "1", or "0" once unticked.
 QString summaryCellText(const SummaryRow& row, int col);
+// The nurse's tick of an item's print mark: a number other than 0 ticks it.
+// False for the other columns, which she does not edit.
+bool takeSummaryText(SummaryRow& row, int col, const QString& text);
 
 // The class summary of the range (up_QueryHZCost), its dates bound as values.
 Recordset queryClassSummary(const LoadedPatient& patient, const BillQuery& query);
 
 // ---- saving -----------------------------------------------------------------------------
 
-// One new row as the billing server takes it.
-struct ChargeLine
+// One new line of the patient's bill as the billing server takes it.
+struct NewBillLine
 {
     int row = 0;           // the grid row, for the caller's messages
     QString classCode;
@@ -180,6 +275,8 @@ struct ChargeLine
     Currency costs;
     Currency charges;
 };
+// The line an entered charge sends, its texts trimmed.
+NewBillLine newBillLine(const EnteredCharge& charge, int row);
 
 // Whether the new rows' receivable total fits the patient's valid money, read
 // anew for the loaded visit: a total equal to it passes. Shows the refusal
@@ -203,8 +300,8 @@ struct SaveOutcome
 // twice. A row the balance check refuses goes to `refused` and the others go
 // on; a failure, or an answer that is not a positive item number, stops the
 // save there with the rows before it stored and the rest not.
-SaveOutcome sendChargeLines(const LoadedPatient& patient, const QString& bedNo, const QString& costOperator,
-                            const std::vector<ChargeLine>& lines,
+SaveOutcome sendNewBillLines(const LoadedPatient& patient, const QString& bedNo, const QString& costOperator,
+                            const std::vector<NewBillLine>& lines,
                             const std::function<void(int row, qint32 itemNo)>& stored);
 // What the nurse is told after a save that sent or refused rows.
 QString saveSummary(const SaveOutcome& outcome);

@@ -171,6 +171,15 @@ QString cellText(const SheetLine& l, int col)
     }
 }
 
+bool takeCellText(SheetLine& line, int col, const QString& text)
+{
+    if (col == ColTick)
+        line.ticked = !text.isEmpty() && text != Unticked;
+    else
+        line.corrected[col] = text;
+    return true;
+}
+
 LineReader::LineReader(const QStringList& fieldNames)
 {
     static const char* const names[] = {"order_status", "stop_time",  "Doctor",     "Order_CLass",    "Repeat_Indicator",

@@ -61,6 +61,10 @@ struct SheetLine
 
 // The text of a line's cell in the order grid (column GridColumn).
 QString cellText(const SheetLine& line, int col);
+// A text written into a line's cell (a tick of the nurse's, a correction
+// typed over a text): the tick column ticks the line unless it is Unticked,
+// any other text is the line's own from then on.
+bool takeCellText(SheetLine& line, int col, const QString& text);
 
 // Reads lines from the rows of an order procedure's result, its fields found
 // by name once.

@@ -944,7 +944,7 @@ bool FlexGrid::refillsInPlace(int first) const
     return !current.isValid() || current.row() < first;
 }
 
-void FlexGrid::setRowSource(int first, std::shared_ptr<const GridRowSource> source)
+void FlexGrid::setRowSource(int first, std::shared_ptr<GridRowSource> source)
 {
     if (first < 0)
         badIndex("Rows");
@@ -968,12 +968,6 @@ int FlexGrid::sourceRow(int row) const
     checkRow(row);
     const GridRow& r = model_->table.rows[size_t(row)];
     return r.hasCells() ? -1 : r.source;
-}
-
-int FlexGrid::originRow(int row) const
-{
-    checkRow(row);
-    return model_->table.rows[size_t(row)].source;
 }
 
 void FlexGrid::sourceRowChanged(int row)
@@ -1048,15 +1042,27 @@ QString FlexGrid::TextMatrix(int row, int col) const
 
 void FlexGrid::writeText(int row, int col, QString text)
 {
-    writeText(row, col, model_->table.cell(row, col).text, std::move(text));
+    // A row whose source takes the text stays the source's.
+    GridTable& table = model_->table;
+    const int shown = sourceRow(row);
+    if (shown >= 0 && table.rowSource()->setCellText(shown, col, text)) {
+        noteTickText(row, col, text);
+        return;
+    }
+    writeText(row, col, table.cell(row, col).text, std::move(text));
 }
 
 void FlexGrid::writeText(int row, int col, QString& cell, QString&& text)
 {
     cell = std::move(text);
+    noteTickText(row, col, cell);
+}
+
+void FlexGrid::noteTickText(int row, int col, const QString& text)
+{
     ColumnInfo& info = model_->columns[size_t(col)];
-    if (info.dataType == flexDTBoolean && row >= model_->fixedRows && isTickedText(cell))
-        info.tickText = cell.trimmed();
+    if (info.dataType == flexDTBoolean && row >= model_->fixedRows && isTickedText(text))
+        info.tickText = text.trimmed();
 }
 
 void FlexGrid::setTextMatrix(int row, int col, const QString& text)
@@ -1147,14 +1153,14 @@ void FlexGrid::setCell(int setting, int row1, int col1, int row2, int col2, cons
     checkRange(row1, col1, row2, col2);
     for (int r = row1; r <= row2; ++r) {
         for (int c = col1; c <= col2; ++c) {
-            GridCell& cell = model_->table.cell(r, c);
+            GridTable& table = model_->table;
             switch (setting) {
             case flexcpText: writeText(r, c, value.toString()); break;
             case flexcpAlignment:
-                model_->table.changeLook(cell, [a = value.toInt()](CellLook& look) { look.alignment = a; });
+                table.changeLook(table.cell(r, c), [a = value.toInt()](CellLook& look) { look.alignment = a; });
                 break;
             case flexcpFontBold:
-                model_->table.changeLook(cell, [b = value.toBool()](CellLook& look) { look.bold = b; });
+                table.changeLook(table.cell(r, c), [b = value.toBool()](CellLook& look) { look.bold = b; });
                 break;
             default: break;
             }
@@ -2152,7 +2158,7 @@ void FlexGrid::toggleTick(int row, int col)
     tickEditing_ = false;
     if (cancel || !model_->table.contains(row, col))
         return;
-    model_->table.setText(row, col, tickEditText_);
+    writeText(row, col, tickEditText_);
     model_->table.rows[size_t(row)].status = flexRowEdited;
     model_->cellsChanged(row, col, row, col);
     emit AfterEdit(row, col);

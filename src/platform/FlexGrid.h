@@ -116,15 +116,11 @@ public:
     // else at its place from `first`; a row removed takes its grid row with
     // it, written into or not; a row changed is shown anew unless written
     // into.
-    void setRowSource(int first, std::shared_ptr<const GridRowSource> source);
+    void setRowSource(int first, std::shared_ptr<GridRowSource> source);
     // The source row a grid row shows (rows move with sorting and subtotal
     // rows); -1 for a row of cells: a heading, a row added, or a row
-    // written into since.
+    // written into since where its source did not take the text.
     int sourceRow(int row) const;
-    // The source row a grid row came from, also once written into (its
-    // cells then hold what the nurse or the program wrote); -1 for a row
-    // the source never gave.
-    int originRow(int row) const;
     // The source's row shown at grid row `row` was changed by its list: the
     // row shows it anew (texts, look and subtotal mark).
     void sourceRowChanged(int row);
@@ -350,6 +346,8 @@ private:
     void checkCol(int col) const;
     void writeText(int row, int col, QString text);
     void writeText(int row, int col, QString& cell, QString&& text);  // cell: the text of (row, col)
+    // A ticked text written into a Boolean column is what the user's ticks write.
+    void noteTickText(int row, int col, const QString& text);
     void setCellColor(int setting, int row1, int col1, int row2, int col2, const QColor& color);
     bool isSelected(int row, int col) const;
     bool isCurrent(int row, int col) const;

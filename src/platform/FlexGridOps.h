@@ -93,7 +93,8 @@ struct GridRow
     // coloured whole); a source row's cells have the looks its source gives.
     quint32 look = 0;
     // The row of the table's source this row shows while it has no cells,
-    // or came from once written into; -1 for a row the source never gave.
+    // or came from once written into (its record's removal takes the row
+    // along); -1 for a row the source never gave.
     int source = -1;
     int status = flexRowWritten;
     int heightTwips = -1;          // -1: the grid's default height
@@ -117,8 +118,8 @@ public:
 
     QString text(int row, int col) const;
     // The typed rows that rows with a `source` show.
-    const std::shared_ptr<const GridRowSource>& rowSource() const { return source_; }
-    void setRowSource(std::shared_ptr<const GridRowSource> source) { source_ = std::move(source); }
+    const std::shared_ptr<GridRowSource>& rowSource() const { return source_; }
+    void setRowSource(std::shared_ptr<GridRowSource> source) { source_ = std::move(source); }
     // Makes `row` show the source's row `sourceRow`: no cells or look of its
     // own, the source's subtotal mark.
     void showSourceRow(int row, int sourceRow);
@@ -181,7 +182,7 @@ private:
     int cols = 0;
     // Only ever added to, so a look's number stays what it stands for.
     std::vector<CellLook> looks_{CellLook{}};
-    std::shared_ptr<const GridRowSource> source_;
+    std::shared_ptr<GridRowSource> source_;
 };
 
 // ---- values and formats --------------------------------------------------

@@ -19,8 +19,10 @@
 //
 // FlexGrid::setRowSource shows a source's rows and listens to it: a row the
 // source adds, removes or changes is added, removed or shown anew in the
-// grid, as a view follows its model. A row the program or the nurse writes
-// into becomes ordinary cells, holding the texts it showed.
+// grid, as a view follows its model. A text the program or the nurse writes
+// into a cell goes to the row's record when the source takes it
+// (setCellText); a row whose source does not becomes ordinary cells, holding
+// the texts it showed.
 class GridRowSource
 {
 public:
@@ -64,6 +66,19 @@ public:
         (void)row;
         return false;
     }
+    // A text typed or written into a cell of the row, taken into its
+    // record: the row stays the source's and shows the record's text of the
+    // cell from then on. False (as by default) for a cell the record keeps
+    // nothing of: the row then becomes cells. The grid shows that cell anew;
+    // a list whose other cells follow from it tells the grid by
+    // FlexGrid::sourceRowChanged.
+    virtual bool setCellText(int row, int col, const QString& text)
+    {
+        (void)row;
+        (void)col;
+        (void)text;
+        return false;
+    }
 
     // A grid that shows the rows starts or stops hearing of their changes.
     // Listening changes no row, so a source shown as const is listened to.
@@ -89,8 +104,9 @@ private:
 
 // The one way a list hands its grid typed rows: its records in a vector and
 // a function that makes a cell's text of a record, with its cells' look and
-// its subtotal mark where the list has them. The records are added, removed
-// and changed here, and the grid showing them is told.
+// its subtotal mark and the edits its records take where the list has them.
+// The records are added, removed and changed here, and the grid showing them
+// is told.
 template <class Row>
 class TypedRows final : public GridRowSource
 {
@@ -98,6 +114,7 @@ public:
     using Text = std::function<QString(const Row& row, int col)>;
     using Look = std::function<CellLook(const Row& row, int col)>;
     using Mark = std::function<bool(const Row& row)>;
+    using Edit = std::function<bool(Row& row, int col, const QString& text)>;
 
     TypedRows(std::vector<Row> rows, Text text, Look look = {}, Mark subtotal = {})
         : rows_(std::move(rows)), text_(std::move(text)), look_(std::move(look)), subtotal_(std::move(subtotal))
@@ -124,6 +141,9 @@ public:
         rows_.erase(rows_.begin() + inRange(row));
         tellRemoved(row);
     }
+    // The texts written into the rows' cells go to `edit`, which takes them
+    // into the record or returns false (setCellText).
+    void takeEdits(Edit edit) { edit_ = std::move(edit); }
 
     int rowCount() const override { return int(rows_.size()); }
     QString cellText(int row, int col) const override { return text_(rows_[row], col); }
@@ -132,6 +152,10 @@ public:
         return look_ ? look_(rows_[row], col) : CellLook();
     }
     bool isSubtotal(int row) const override { return subtotal_ && subtotal_(rows_[row]); }
+    bool setCellText(int row, int col, const QString& text) override
+    {
+        return edit_ && edit_(rows_[row], col, text);
+    }
 
 private:
     int inRange(int row) const
@@ -145,4 +169,5 @@ private:
     Text text_;
     Look look_;
     Mark subtotal_;
+    Edit edit_;
 };

@@ -12,7 +12,9 @@ namespace {
 // that is not a number counts as not above zero.
 TEST(ChargeSheetRules, RowFaultsInTheirOrder)
 {
-    struct Case { CostRowTexts row; bool rightF; const char* fault; };
+    // The texts typed into the row's class code, item code, quantity and price.
+    struct Texts { QString classCode, itemCode, quantity, price; };
+    struct Case { Texts row; bool rightF; const char* fault; };
     const Case cases[] = {
         {{"", "", "", ""}, false, "行,请选择项目类别"},
         {{"C", "", "1", "20"}, false, "行,请输入收费项目"},
@@ -25,9 +27,15 @@ TEST(ChargeSheetRules, RowFaultsInTheirOrder)
         {{"C", "C0001", "2", "0"}, true, "行,单价必须大于零！"},
         {{"C", "C0001", "0.5", "0.01"}, false, ""},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(costRowFault(c.row, c.rightF).value_or(QString()), u8(c.fault))
+    for (const Case& c : cases) {
+        EnteredCharge charge;
+        takeChargeText(charge, ColClassCode, c.row.classCode);
+        takeChargeText(charge, ColItemCode, c.row.itemCode);
+        takeChargeText(charge, ColQuantity, c.row.quantity);
+        takeChargeText(charge, ColPrice, c.row.price);
+        EXPECT_EQ(chargeFault(charge, c.rightF).value_or(QString()), u8(c.fault))
             << c.row.quantity.toStdString() << " / " << c.row.price.toStdString();
+    }
 }
 
 // 应收 and 实收 of a row, each to the cent once.
@@ -41,7 +49,7 @@ TEST(ChargeSheetRules, RowAmountsWithTheFeeRate)
         {12.5, 0, 1, "0", "0"},
     };
     for (const Case& c : cases) {
-        const RowAmounts a = rowAmounts(c.price, c.quantity, c.rate);
+        const RowAmounts a = rowAmounts(Currency::fromDouble(c.price), BillQuantity::of(float(c.quantity)), c.rate);
         EXPECT_EQ(a.costs.toString(), c.costs) << c.price << " x " << c.quantity;
         EXPECT_EQ(a.charges.toString(), c.charges) << c.price << " x " << c.quantity << " x " << c.rate;
     }

@@ -643,6 +643,32 @@ TEST_F(ChargeSheetWindow, SavedChargesAreWhatTheSheetShowed)
     }
 }
 
+// A hand-priced charge is sent as the sheet holds it, its money never read
+// back from a text through a floating number: a material of
+// 1,234,567,890,123.0249 a piece comes to ….02, where the price taken as a
+// floating number would have made it ….0250 and the charge a cent more.
+TEST_F(ChargeSheetWindow, AHandPricedChargeIsSavedAsTheSheetHoldsIt)
+{
+    store->execute(QStringLiteral("insert into hiscomm.price_list (item_class, item_code, item_spec, item_name,"
+                                  " units, price, fee_type_mask, input_code) values"
+                                  " ('Z', 'CL001', '/', '手术材料', '个', 0, 0, 'SSCL')"));
+    gSwMaterialCost = true;
+    loadWithMoney(Currency::fromString(QStringLiteral("2000000000000")));
+    const int row = addItem("Z", "SSCL", "1");
+    // The price first, then the quantity that prices the row.
+    EXPECT_TRUE(type(row, ColPrice, "1234567890123.0249"));
+    EXPECT_TRUE(type(row, ColQuantity, "1"));
+    EXPECT_GE(grid->sourceRow(row), 0) << "the row is the charge's record, not cells";
+    EXPECT_EQ(cell(row, ColPrice), "1234567890123.0249");
+    EXPECT_EQ(cell(row, ColCosts), "1234567890123.02");
+    ui.clear();
+    sheet->cbSave_Click();
+    ASSERT_EQ(ui.lastText(), u8("保存成功!共保存1行"));
+    EXPECT_EQ(CCur(scalar("select costs from inpbill.inp_bill_detail where patient_id = ? and item_no = ?",
+                          {Demo::PatientJikun, cell(row, ColItemNo).toInt()})),
+              Currency::fromString(QStringLiteral("1234567890123.02")));
+}
+
 // The Delete key drops an unsaved row and its amount; a saved row, a
 // subtotal row and the header stay.
 TEST_F(ChargeSheetWindow, DeleteKeyOnUnsavedRowsOnly)
@@ -845,7 +871,8 @@ TEST_F(ChargeSheetWindow, ImportedTemplateRowsArePricedCountedAndSaved)
     ASSERT_EQ(grid->Rows(), 2 + items);
     Currency total;
     for (int r = 1; r < grid->Rows(); ++r) {
-        const RowAmounts a = rowAmounts(Val(cell(r, ColPrice)), Val(cell(r, ColQuantity)), 0.85);
+        const RowAmounts a =
+            rowAmounts(Currency::fromString(cell(r, ColPrice)), BillQuantity::of(float(Val(cell(r, ColQuantity)))), 0.85);
         EXPECT_EQ(cell(r, ColCharges), a.charges.toString()) << r;
         EXPECT_EQ(cell(r, ColCosts), a.costs.toString()) << r;
         EXPECT_EQ(cell(r, ColEntryMark), "0") << r;
@@ -1765,6 +1792,38 @@ TEST_F(ChargeSheetWindow, ChargeListPrintsTheTickedSummaryRows)
     EXPECT_EQ(pages.toStdString(), QString::fromUtf8(in.readAll()).toStdString());
     EXPECT_TRUE(pages.contains(u8("住院病人清单")));
     EXPECT_TRUE(pages.contains(u8("合计")));
+}
+
+// An item's print mark the nurse unticks and ticks again with the space
+// key is printed as before.
+TEST_F(ChargeSheetWindow, ASummaryRowTickedAgainIsPrinted)
+{
+    QApplication::setActiveWindow(sheet.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+    load(kBedAllOrders);
+    sheet->dtStartDate->setDate(QDate(2024, 3, 4));
+    sheet->dtEndDate->setDate(QDate(2024, 3, 5));
+    sheet->chkZh->setChecked(true);
+    sheet->chkZh_Click();
+    sheet->cbQuery_Click();
+    FlexGrid* sum = sheet->vsGrid;
+    ASSERT_GT(sum->Rows(), 2);
+    ASSERT_FALSE(sum->IsSubtotal(1));
+    const auto printed = [this] {
+        QString pages;
+        ShownModally<FrmPrintPre> preview([&](FrmPrintPre* p) { pages = goldenText(p->vsPrint().pages()); });
+        sheet->cmdPrint_Click();
+        return pages;
+    };
+    const QString before = printed();
+    ASSERT_FALSE(before.isEmpty());
+    sum->setFocus();
+    sum->Select(1, SumPrint);
+    QTest::keyClick(sum, Qt::Key_Space);
+    EXPECT_FALSE(sum->isCellTicked(1, SumPrint));
+    QTest::keyClick(sum, Qt::Key_Space);
+    EXPECT_TRUE(sum->isCellTicked(1, SumPrint));
+    EXPECT_EQ(printed().toStdString(), before.toStdString());
 }
 
 }  // namespace

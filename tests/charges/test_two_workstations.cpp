@@ -43,9 +43,9 @@ TEST(TwoWorkstationsChild, SavesItsRows)
     const std::optional<LoadedPatient> patient = patientById(assistant, Demo::PatientJikun, qint16(1));
     ASSERT_TRUE(patient);
 
-    std::vector<ChargeLine> lines;
+    std::vector<NewBillLine> lines;
     for (int row = 1; row <= kRowsEach; ++row) {
-        ChargeLine l;
+        NewBillLine l;
         l.row = row;
         l.classCode = "C";
         l.itemName = u8("血常规");
@@ -60,7 +60,7 @@ TEST(TwoWorkstationsChild, SavesItsRows)
     }
     int stored = 0;
     const SaveOutcome outcome =
-        sendChargeLines(*patient, "09", Demo::OperatorName, lines, [&](int, qint32 itemNo) { stored += itemNo > 0; });
+        sendNewBillLines(*patient, "09", Demo::OperatorName, lines, [&](int, qint32 itemNo) { stored += itemNo > 0; });
     EXPECT_FALSE(outcome.failure) << (outcome.failure ? outcome.failure->Description.toStdString() : "");
     EXPECT_TRUE(outcome.refused.empty());
     EXPECT_EQ(stored, kRowsEach);

@@ -1639,10 +1639,8 @@ TEST(FlexGrid, SourceRowsColouredWholeOrInPart)
             EXPECT_EQ(grid.TextMatrix(c.row, col), texts[col].toString()) << c.row << col;
         }
     EXPECT_EQ(grid.Cell(flexcpBackColor, 1, 1).value<QColor>(), blue);
-    for (int row : {1, 2}) {
+    for (int row : {1, 2})
         EXPECT_EQ(grid.sourceRow(row), -1) << row;
-        EXPECT_EQ(grid.originRow(row), row - 1) << row;
-    }
     // A cell written later gets its own text; the row's colours stay.
     grid.setTextMatrix(1, 1, "b");
     grid.setCellForeColor(1, 2, 1, 2, plain);

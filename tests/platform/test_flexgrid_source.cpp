@@ -91,6 +91,28 @@ void prepare(FlexGrid& grid)
     grid.setColFormat(ColAmount, u"0.00"_s);
 }
 
+// The grid shown and active, its cells open to the nurse's keys.
+void openToKeys(FlexGrid& grid)
+{
+    grid.setEditable(flexEDKbdMouse);
+    grid.show();
+    QApplication::setActiveWindow(&grid);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&grid));
+    grid.setFocus();
+}
+
+// The nurse opens a cell with F2, types over its text and presses Enter.
+void typeOver(FlexGrid& grid, int row, int col, const QString& text)
+{
+    grid.Select(row, col);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    ASSERT_TRUE(grid.isEditing());
+    QWidget* editor = QApplication::focusWidget();
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+}
+
 QStringList column(const FlexGrid& grid, int col)
 {
     QStringList texts;
@@ -207,7 +229,6 @@ TEST(FlexGridRowSource, ARowWrittenIntoBecomesCellsAndTheOthersStay)
 
     grid.setTextMatrix(2, ColQuantity, u"4"_s);
     EXPECT_EQ(grid.sourceRow(2), -1);
-    EXPECT_EQ(grid.originRow(2), 1) << "the row still tells which of the list's rows it was";
     EXPECT_EQ(grid.sourceRow(1), 0);
     lines.asked->clear();
     EXPECT_EQ(grid.TextMatrix(2, ColItem), u"青霉素"_s) << "the row keeps what it showed";
@@ -218,18 +239,8 @@ TEST(FlexGridRowSource, ARowWrittenIntoBecomesCellsAndTheOthersStay)
     EXPECT_EQ(lines.rows->at(1).quantity, 1) << "the list's row is the list's";
 
     // The nurse's edit by keys turns its row into cells as well.
-    grid.setEditable(flexEDKbdMouse);
-    grid.show();
-    QApplication::setActiveWindow(&grid);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&grid));
-    grid.setFocus();
-    grid.Select(4, ColQuantity);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
-    ASSERT_TRUE(grid.isEditing());
-    QWidget* editor = QApplication::focusWidget();
-    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(editor, u"7"_s);
-    QTest::keyClick(editor, Qt::Key_Return);
+    openToKeys(grid);
+    typeOver(grid, 4, ColQuantity, u"7"_s);
     EXPECT_FALSE(grid.isEditing());
     EXPECT_EQ(grid.TextMatrix(4, ColQuantity), u"7"_s);
     EXPECT_EQ(grid.TextMatrix(4, ColItem), u"床位费"_s);
@@ -252,7 +263,56 @@ TEST(FlexGridRowSource, ARowWrittenIntoBecomesCellsAndTheOthersStay)
     grid.setRowSource(2, countedLines({{u"换药"_s, Currency::fromDouble(5), 1}}).rows);
     EXPECT_EQ(column(grid, ColItem), (QStringList{u"项目"_s, u"青霉素"_s, u"换药"_s}));
     EXPECT_EQ(grid.sourceRow(1), -1);
-    EXPECT_EQ(grid.originRow(1), -1);
+}
+
+// A list whose records take the texts written into their cells: the
+// nurse's edit by keys, her tick and the program's write land in the
+// record, and the row stays the record's, holding no cells of its own; a
+// cell the record keeps nothing of turns its row into cells as before.
+TEST(FlexGridRowSource, ARowWhoseRecordTakesTheTextStaysTheRecords)
+{
+    enum { ColMark = 3 };
+    FlexGrid grid;
+    prepare(grid);
+    grid.setCols(4);
+    grid.setColDataType(ColMark, flexDTBoolean);
+    auto rows = std::make_shared<TypedRows<Line>>(sampleLines(), [](const Line& line, int col) {
+        return col == ColMark ? (line.red ? u"-1"_s : u"0"_s) : lineText(line, col);
+    });
+    rows->takeEdits([](Line& line, int col, const QString& text) {
+        switch (col) {
+        case ColItem: line.item = text; return true;
+        case ColQuantity: line.quantity = text.toInt(); return true;
+        case ColMark: line.red = text != u"0"_s; return true;
+        default: return false;
+        }
+    });
+    grid.setRowSource(1, rows);
+    openToKeys(grid);
+
+    typeOver(grid, 4, ColQuantity, u"7"_s);
+    ASSERT_FALSE(grid.isEditing());
+    EXPECT_EQ(rows->at(3).quantity, 7);
+    EXPECT_EQ(grid.sourceRow(4), 3) << "the row holds no cells";
+    EXPECT_EQ(grid.TextMatrix(4, ColQuantity), u"7"_s);
+    EXPECT_EQ(grid.RowStatus(4), flexRowEdited);
+
+    grid.Select(2, ColMark);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_FALSE(rows->at(1).red);
+    EXPECT_FALSE(grid.isCellTicked(2, ColMark));
+    EXPECT_EQ(grid.sourceRow(2), 1);
+
+    grid.setTextMatrix(1, ColItem, u"氨苄西林"_s);
+    EXPECT_EQ(rows->at(0).item, u"氨苄西林"_s);
+    EXPECT_EQ(grid.sourceRow(1), 0);
+    EXPECT_EQ(grid.TextMatrix(1, ColItem), u"氨苄西林"_s);
+
+    grid.setTextMatrix(1, ColAmount, u"1"_s);
+    EXPECT_EQ(grid.sourceRow(1), -1);
+    EXPECT_EQ(grid.TextMatrix(1, ColAmount), u"1"_s);
+    EXPECT_EQ(grid.TextMatrix(1, ColItem), u"氨苄西林"_s);
+    EXPECT_EQ(rows->at(0).amount, Currency::fromDouble(12.5)) << "the record keeps its own";
 }
 
 TEST(FlexGridRowSource, ARowChangedByItsListShowsItAnew)

@@ -49,29 +49,13 @@ namespace {
 
 const QString kTitle = QStringLiteral("计价单");
 const QString kMoneyFormat = QStringLiteral("###,###,##0.00");
-const QColor kRed(255, 0, 0);
-const QColor kLightCyan(192, 255, 255);
 
-// A cell read as a number made whole (halves to the even neighbour).
-qint64 wholeOf(const QString& text)
-{
-    const double v = Val(text);
-    return std::isfinite(v) ? qint64(std::nearbyint(v)) : 0;
-}
-
-Currency amountOf(const QString& text)
-{
-    return Currency::fromDouble(Val(text));
-}
-
-// A list's total rows are shaded; a line reversed or reversing shows red.
-CellLook rowLook(bool total, bool red)
+// A class's total rows are shaded.
+CellLook summaryLook(const SummaryRow& row, int)
 {
     CellLook look;
-    if (total)
-        look.backColor = kLightCyan;
-    else if (red)
-        look.foreColor = kRed;
+    if (row.classTotal)
+        look.backColor = QColor(192, 255, 255);
     return look;
 }
 
@@ -242,7 +226,7 @@ void frmOrderCosts::buildEntry()
     options.enterSkipsHidden = true;
 
     ChargeEntryOwner owner;
-    owner.cellEditable = [this](int row, int col) { return cellEditable(row, col); };
+    owner.cellEditable = [this](int row, int col) { return !closedCell(row, col); };
     owner.whyClosed = [this](int row, int col) { return closedCell(row, col).value_or(QString()); };
     owner.tell = [this](const QString& why) { labHint->setText(why); };
     owner.quantityTyped = [this](int row, QString& typed, const QString&) { return quantityTyped(row, typed); };
@@ -250,11 +234,8 @@ void frmOrderCosts::buildEntry()
     owner.itemPicked = [this](int row, const QString& classCode, const PriceItemInfo& item) {
         itemPicked(row, classCode, item);
     };
-    owner.classChanged = [this](int row, const QString&) { classChanged(row); };
-    owner.clearLine = [this](int row) {
-        dropRowAmount(row);
-        ClearCostRow(row);
-    };
+    owner.classChanged = [this](int row, const QString&) { clearItem(row); };
+    owner.clearLine = [this](int row) { clearItem(row); };
     owner.deleteLine = [this] { deleteKey(); };
     entry_ = new ChargeEntryGrid(grdCosts, options, owner);
 }
@@ -262,6 +243,7 @@ void frmOrderCosts::buildEntry()
 void frmOrderCosts::Form_Load()
 {
     guarded([this] { InitCostGrid(); });
+    showSheet(std::make_shared<SheetRows>());
     guarded([this] { InitPrintGrid(); });
     cmbItemClass->addItem(QStringLiteral("全部"));
     cmbClassCode->addItem(QStringLiteral("Code"));
@@ -374,11 +356,11 @@ void frmOrderCosts::setMskBedNoText(const QString& text)
 bool frmOrderCosts::hasTypedRows() const
 {
     // A row added and left blank holds nothing to lose.
-    for (int r = 1; r < grdCosts->Rows(); ++r)
-        if (isEnteredRow(r)
-            && !(grdCosts->TextMatrix(r, ColClassCode).isEmpty() && grdCosts->TextMatrix(r, ColItemCode).isEmpty()
-                 && Trim(grdCosts->TextMatrix(r, ColQuantity)).isEmpty()))
+    for (int r = 1; r < grdCosts->Rows(); ++r) {
+        const EnteredCharge* c = enteredAt(r);
+        if (c && !c->itemNo && !(c->classCode.isEmpty() && c->itemCode.isEmpty() && !c->quantity))
             return true;
+    }
     return false;
 }
 
@@ -392,11 +374,16 @@ bool frmOrderCosts::mayDropTypedRows(const QString& action)
            == vbYes;
 }
 
+void frmOrderCosts::showSheet(std::shared_ptr<SheetRows> rows)
+{
+    sheet_ = std::move(rows);
+    grdCosts->setRowSource(1, sheet_);
+}
+
 void frmOrderCosts::clearSheet()
 {
-    grdCosts->setRows(1);
+    showSheet(std::make_shared<SheetRows>());
     vsGrid->setRows(1);
-    costsTotal_ = Currency();
     lbCosts->setText(QStringLiteral("共计:元"));
     labHint->clear();
 }
@@ -501,44 +488,39 @@ void frmOrderCosts::mskBedNo_Validate(bool& cancel)
 
 // ---- the grid's editing -----------------------------------------------------------------
 
+const EnteredCharge* frmOrderCosts::enteredAt(int row) const
+{
+    return row >= 1 && row < grdCosts->Rows() ? sheet_->entered(grdCosts->sourceRow(row)) : nullptr;
+}
+
 std::optional<QString> frmOrderCosts::closedCell(int row, int col) const
 {
+    const EnteredCharge* c = enteredAt(row);
     // A listed line, and its item's total, are the account's.
-    if (grdCosts->originRow(row) >= 0)
+    if (!c)
         return grdCosts->IsSubtotal(row) ? QStringLiteral("合计行不能修改") : QStringLiteral("已保存的计价项目不能修改");
-    const QString itemNo = grdCosts->TextMatrix(row, ColItemNo);
-    if (Val(itemNo) != 0)
+    if (c->itemNo)
         return QStringLiteral("已保存的计价项目不能修改");
-    if (Trim(grdCosts->TextMatrix(row, ColOperator)) != Trim(gUser.UserName))
+    if (Trim(c->operatorName) != Trim(gUser.UserName))
         return QStringLiteral("他人录入的计价行不能修改");
-    const QString mark = grdCosts->TextMatrix(row, ColEntryMark);
-    if (!(IsNumeric(mark) && Val(mark) == 0))
-        return QStringLiteral("已保存的计价项目不能修改");
-    if (col != ColClass && isDrugChargeClass(grdCosts->TextMatrix(row, ColClassCode)))
+    if (col != ColClass && isDrugChargeClass(c->classCode))
         return QStringLiteral("药品计价行只能修改类别");
     // Closed by its column: told by its heading.
     if (col == ColCharges || col == ColOperator)
         return QString();
-    if ((col == ColSpec || col == ColUnits || col == ColPrice) && grdCosts->TextMatrix(row, ColHandPriced) != "1")
+    if ((col == ColSpec || col == ColUnits || col == ColPrice) && !c->handPriced)
         return QString();
     if (col == ColPrice && !gSwMaterialCost)
         return QString();
     return std::nullopt;
 }
 
-bool frmOrderCosts::cellEditable(int row, int col)
-{
-    if (closedCell(row, col))
-        return false;
-    // The amount the row counts in the total now, which a new quantity replaces.
-    oldAmount_ = col == ColQuantity ? amountOf(grdCosts->TextMatrix(row, ColCharges)) : Currency();
-    return true;
-}
-
 bool frmOrderCosts::quantityTyped(int row, const QString& typed)
 {
     const bool nonPositiveAllowed = hasRight(QLatin1Char('F'));
-    if (IsNumeric(typed) && (nonPositiveAllowed || Val(typed) > 0)) {
+    // A quantity is sent as a single, to four places: one beyond that is refused.
+    if (IsNumeric(typed) && (nonPositiveAllowed || Val(typed) > 0)
+        && guarded([&] { (void)BillQuantity::of(float(Val(typed))); })) {
         labHint->clear();
         return true;
     }
@@ -546,80 +528,73 @@ bool frmOrderCosts::quantityTyped(int row, const QString& typed)
     return false;
 }
 
-void frmOrderCosts::setRowAmounts(int row)
+void frmOrderCosts::priceCharge(EnteredCharge& charge)
 {
-    CalcFeeRate(patient_.chargeType, grdCosts->TextMatrix(row, ColClassCode), grdCosts->TextMatrix(row, ColItemCode));
-    const RowAmounts a = rowAmounts(Val(grdCosts->TextMatrix(row, ColPrice)),
-                                    Val(grdCosts->TextMatrix(row, ColQuantity)), gFeeRate);
-    grdCosts->setTextMatrix(row, ColCharges, a.charges.toString());
-    grdCosts->setTextMatrix(row, ColCosts, a.costs.toString());
+    CalcFeeRate(patient_.chargeType, charge.classCode, charge.itemCode);
+    ChargeSheet::priceCharge(charge, gFeeRate);
+}
+
+Currency frmOrderCosts::costsTotal() const
+{
+    Currency total;
+    for (int r = 1; r < grdCosts->Rows(); ++r)
+        if (const int shown = grdCosts->sourceRow(r); shown >= 0)
+            total += sheet_->counted(shown);
+    return total;
 }
 
 void frmOrderCosts::showTotal()
 {
-    lbCosts->setText(totalCaption(costsTotal_));
+    guarded([this] { lbCosts->setText(totalCaption(costsTotal())); });
 }
 
 void frmOrderCosts::quantityTaken(int row)
 {
-    guarded([&] {
-        costsTotal_ -= oldAmount_;
-        setRowAmounts(row);
-        costsTotal_ += amountOf(grdCosts->TextMatrix(row, ColCharges));
-        oldAmount_ = Currency();
+    if (EnteredCharge* c = enteredAt(row)) {
+        guarded([&] { priceCharge(*c); });
+        grdCosts->sourceRowChanged(row);
         showTotal();
-    });
+    }
 }
 
 void frmOrderCosts::itemPicked(int row, const QString&, const PriceItemInfo& item)
 {
-    // The row's amount leaves the total with its old item and comes back with
-    // the new one, so the total always holds what the rows show.
-    const Currency before = amountOf(grdCosts->TextMatrix(row, ColCharges));
-    grdCosts->setTextMatrix(row, ColItemCode, item.ItemCode);
-    grdCosts->setTextMatrix(row, ColItemName, item.ItemName);
-    grdCosts->setTextMatrix(row, ColSpec, item.ItemSpec);
-    grdCosts->setTextMatrix(row, ColUnits, item.Units);
-    grdCosts->setTextMatrix(row, ColPrice, item.Price.toString());
-    grdCosts->setTextMatrix(row, ColOperator, gUser.UserName);
-    grdCosts->setTextMatrix(row, ColOrderedBy, patient_.deptCode);
-    grdCosts->setTextMatrix(row, ColOrderedName, GetDeptName(patient_.deptCode));
-    grdCosts->setTextMatrix(row, ColInpClass, item.ClassOnInpRcpt);
-    setRowAmounts(row);
+    EnteredCharge* c = enteredAt(row);
+    if (!c)
+        return;
+    const Currency before = c->charges.value_or(Currency());
+    c->itemCode = item.ItemCode;
+    c->itemName = item.ItemName;
+    c->itemSpec = item.ItemSpec;
+    c->units = item.Units;
+    c->price = item.Price;
+    c->operatorName = gUser.UserName;
+    c->orderedBy = patient_.deptCode;
+    c->orderedName = GetDeptName(patient_.deptCode);
+    c->inpClass = item.ClassOnInpRcpt;
+    priceCharge(*c);
     const QString loginDept = GetDeptName(gLaunch.DeptCode);
     if (!Trim(loginDept).isEmpty()) {
-        grdCosts->setTextMatrix(row, ColPerformedName, loginDept);
-        grdCosts->setTextMatrix(row, ColPerformedBy, gLaunch.DeptCode);
+        c->performedName = loginDept;
+        c->performedBy = gLaunch.DeptCode;
     }
     if (item.Price == Currency())
-        grdCosts->setTextMatrix(row, ColHandPriced, QStringLiteral("1"));
-    const Currency after = amountOf(grdCosts->TextMatrix(row, ColCharges));
-    if (after != before) {
-        costsTotal_ += after - before;
+        c->handPriced = true;
+    grdCosts->sourceRowChanged(row);
+    if (c->charges.value_or(Currency()) != before)
         showTotal();
-    }
 }
 
-void frmOrderCosts::dropRowAmount(int row)
+void frmOrderCosts::clearItem(int row)
 {
-    const QString amount = grdCosts->TextMatrix(row, ColCharges);
-    if (amount.isEmpty())
+    EnteredCharge* c = enteredAt(row);
+    if (!c)
         return;
-    costsTotal_ -= amountOf(amount);
-    grdCosts->setTextMatrix(row, ColCharges, QString());
-    showTotal();
-}
-
-void frmOrderCosts::classChanged(int row)
-{
-    dropRowAmount(row);
-    ClearCostRow(row);
-}
-
-void frmOrderCosts::ClearCostRow(int row)
-{
-    for (int c : {1, 2, 3, 4, 5, 6, 11, 12, 13, 14})
-        grdCosts->setTextMatrix(row, c, QString());
+    const bool priced = c->charges.has_value();
+    clearChargeItem(*c);
+    grdCosts->sourceRowChanged(row);
+    if (priced)
+        showTotal();
 }
 
 void frmOrderCosts::MoveToNextCostCell()
@@ -630,30 +605,25 @@ void frmOrderCosts::MoveToNextCostCell()
 void frmOrderCosts::deleteKey()
 {
     const int row = grdCosts->RowSel();
-    if (row < 1 || row >= grdCosts->Rows() || grdCosts->IsSubtotal(row) || grdCosts->originRow(row) >= 0
-        || !grdCosts->TextMatrix(row, ColItemNo).isEmpty())
+    const EnteredCharge* c = enteredAt(row);
+    if (!c || c->itemNo)
         return;
-    if (!grdCosts->TextMatrix(row, ColCharges).isEmpty())
-        costsTotal_ -= amountOf(grdCosts->TextMatrix(row, ColCharges));
-    showTotal();
     grdCosts->RemoveItem(row);
+    showTotal();
 }
 
 // ---- new rows and the save --------------------------------------------------------------
 
 void frmOrderCosts::cbAdd_Click()
 {
+    EnteredCharge charge;
+    charge.orderedName = charge.performedName = GetDeptName(patient_.deptCode);
+    charge.orderedBy = charge.performedBy = patient_.deptCode;
+    charge.operatorName = gUser.UserName;
+    charge.time = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:00"));
     const int row = grdCosts->Rows();
     grdCosts->setRows(row + 1);
-    const QString deptName = GetDeptName(patient_.deptCode);
-    grdCosts->setTextMatrix(row, ColOrderedName, deptName);
-    grdCosts->setTextMatrix(row, ColPerformedName, deptName);
-    grdCosts->setTextMatrix(row, ColOrderedBy, patient_.deptCode);
-    grdCosts->setTextMatrix(row, ColPerformedBy, patient_.deptCode);
-    grdCosts->setTextMatrix(row, ColOperator, gUser.UserName);
-    grdCosts->setTextMatrix(row, ColTime,
-                            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:00")));
-    grdCosts->setTextMatrix(row, ColEntryMark, QStringLiteral("0"));
+    grdCosts->showSourceRow(row, sheet_->enter(std::move(charge)));
     grdCosts->setRow(row);
     grdCosts->setCol(ColClass);
     grdCosts->setFocus();
@@ -661,21 +631,12 @@ void frmOrderCosts::cbAdd_Click()
 
 bool frmOrderCosts::CheckCostRows(int row)
 {
-    const CostRowTexts texts{grdCosts->TextMatrix(row, ColClassCode), grdCosts->TextMatrix(row, ColItemCode),
-                             grdCosts->TextMatrix(row, ColQuantity), grdCosts->TextMatrix(row, ColPrice)};
-    const std::optional<QString> fault = costRowFault(texts, hasRight(QLatin1Char('F')));
+    const EnteredCharge* c = enteredAt(row);
+    const std::optional<QString> fault = c ? chargeFault(*c, hasRight(QLatin1Char('F'))) : std::nullopt;
     if (!fault)
         return true;
     MsgBox(QStringLiteral("第") + QString::number(row) + *fault, vbInformation, QStringLiteral("错误"));
     return false;
-}
-
-void frmOrderCosts::paintRow(int row, const QColor& color, bool back)
-{
-    if (back)
-        grdCosts->setCellBackColor(row, 0, row, ColPerformedBy, color);
-    else
-        grdCosts->setCellForeColor(row, 0, row, ColPerformedBy, color);
 }
 
 void frmOrderCosts::cbSave_Click()
@@ -688,33 +649,18 @@ void frmOrderCosts::cbSave_Click()
     const auto done = qScopeGuard([this] { saving_ = false; });
 
     Currency newTotal;
-    std::vector<ChargeLine> lines;
+    std::vector<NewBillLine> lines;
     for (int r = 1; r < grdCosts->Rows(); ++r) {
         const int status = grdCosts->RowStatus(r);
         if (status != 0 && status != flexRowEdited)
             continue;
         if (!CheckCostRows(r))
             return;
-        if (status != flexRowEdited || !Trim(grdCosts->TextMatrix(r, ColItemNo)).isEmpty())
+        const EnteredCharge* c = enteredAt(r);
+        if (status != flexRowEdited || !c || c->itemNo)
             continue;
-        auto cell = [&](int c) { return Trim(grdCosts->TextMatrix(r, c)); };
-        ChargeLine line;
-        line.row = r;
-        line.classCode = cell(ColClassCode);
-        line.itemName = cell(ColItemName);
-        line.itemCode = cell(ColItemCode);
-        line.itemSpec = cell(ColSpec);
-        line.quantity = float(Val(cell(ColQuantity)));
-        line.units = cell(ColUnits);
-        line.orderedBy = cell(ColOrderedBy);
-        line.performedBy = cell(ColPerformedBy);
-        if (!guarded([&] {
-                line.costs = amountOf(cell(ColCosts));
-                line.charges = amountOf(cell(ColCharges));
-            }))
-            return;
-        newTotal += line.costs;
-        lines.push_back(std::move(line));
+        lines.push_back(newBillLine(*c, r));
+        newTotal += lines.back().costs;
     }
 
     WaitCursor wait;
@@ -724,14 +670,21 @@ void frmOrderCosts::cbSave_Click()
     if (lines.empty())
         return;
 
-    const SaveOutcome outcome = sendChargeLines(patient_, LastBedNo, gLaunch.CostOperator, lines,
-                                                [this](int row, qint32 itemNo) {
-                                                    grdCosts->setTextMatrix(row, ColItemNo, QString::number(itemNo));
-                                                    // Refused by an earlier save, stored now.
-                                                    paintRow(row, QColor(), true);
-                                                });
-    for (int row : outcome.refused)
-        paintRow(row, kRed, true);
+    const SaveOutcome outcome =
+        sendNewBillLines(patient_, LastBedNo, gLaunch.CostOperator, lines, [this](int row, qint32 itemNo) {
+            if (EnteredCharge* c = enteredAt(row)) {
+                c->itemNo = itemNo;
+                // Refused by an earlier save, stored now.
+                c->refused = false;
+                grdCosts->sourceRowChanged(row);
+            }
+        });
+    for (int row : outcome.refused) {
+        if (EnteredCharge* c = enteredAt(row)) {
+            c->refused = true;
+            grdCosts->sourceRowChanged(row);
+        }
+    }
     // The header shows the account as the saved rows left it.
     if (outcome.saved > 0)
         refreshMoney();
@@ -747,27 +700,10 @@ void frmOrderCosts::cbSave_Click()
     MsgBox(saveSummary(outcome), vbOKOnly, QStringLiteral("提示"));
 }
 
-Currency frmOrderCosts::enteredAmount() const
-{
-    Currency sum;
-    for (int r = 1; r < grdCosts->Rows(); ++r)
-        if (isEnteredRow(r))
-            sum += amountOf(grdCosts->TextMatrix(r, ColCharges));
-    return sum;
-}
-
-bool frmOrderCosts::isEnteredRow(int row) const
-{
-    return grdCosts->originRow(row) < 0 && !grdCosts->IsSubtotal(row)
-           && Trim(grdCosts->TextMatrix(row, ColItemNo)).isEmpty()
-           && grdCosts->TextMatrix(row, ColEntryMark) == QStringLiteral("0");
-}
-
 void frmOrderCosts::CmdExport_Click()
 {
     if (!patient_.isLoaded())
         return;
-    const Currency before = enteredAmount();
     {
         // A picker of its own for each import: it writes the ticked items of
         // a template into the grid while it is open.
@@ -777,18 +713,23 @@ void frmOrderCosts::CmdExport_Click()
         picker.PatChargeType = patient_.chargeType;
         picker.exec();
     }
-    // Imported rows are priced as typed ones are, to the cent at the fee
-    // rate, and count in the total like them.
-    guarded([this, before] {
-        for (int r = 1; r < grdCosts->Rows(); ++r)
-            if (isEnteredRow(r) && !grdCosts->TextMatrix(r, ColItemCode).isEmpty())
-                setRowAmounts(r);
-        const Currency after = enteredAmount();
-        if (after != before) {
-            costsTotal_ += after - before;
-            showTotal();
-        }
-    });
+    // The picker inserts rows of texts: each becomes a charge entered here,
+    // priced as typed ones are, to the cent at the fee rate, and counted in
+    // the total like them.
+    bool imported = false;
+    for (int r = 1; r < grdCosts->Rows(); ++r) {
+        if (grdCosts->sourceRow(r) >= 0)
+            continue;
+        EnteredCharge charge;
+        for (int c = 0; c < CostColumns; ++c)
+            takeChargeText(charge, c, grdCosts->TextMatrix(r, c));
+        if (!charge.itemCode.isEmpty())
+            guarded([&] { priceCharge(charge); });
+        grdCosts->showSourceRow(r, sheet_->enter(std::move(charge)));
+        imported = true;
+    }
+    if (imported)
+        showTotal();
 }
 
 // ---- the queries ------------------------------------------------------------------------
@@ -816,35 +757,23 @@ void frmOrderCosts::FillCostDetails(const BillQuery& query)
 {
     // The lines are read whole, then shown: a query that fails leaves the
     // list as it was. Each run of one item is followed by its total.
-    CostDetails details = costDetails(billDetails(patient_, query));
-    costsTotal_ = details.total;
-    costLines_ = std::make_shared<BillLines>(std::move(details.lines));
-    costRows_ = std::make_shared<TypedRows<CostRow>>(
-        std::move(details.rows),
-        [lines = costLines_](const CostRow& row, int col) { return costCellText(*lines, row, col); },
-        [lines = costLines_](const CostRow& row, int) { return rowLook(row.itemTotal, isRedLine(*lines, row)); },
-        [](const CostRow& row) { return row.itemTotal; });
-    grdCosts->setRowSource(1, costRows_);
+    showSheet(std::make_shared<SheetRows>(costDetails(billDetails(patient_, query))));
     showTotal();
 }
 
-BillLine* frmOrderCosts::listedLine(int row)
+const BillLine* frmOrderCosts::listedLine(int row) const
 {
-    const int listed = grdCosts->originRow(row);
-    if (listed < 0 || !costRows_)
-        return nullptr;
-    const CostRow& shown = costRows_->at(listed);
-    return shown.itemTotal ? nullptr : &costLines_->lines[shown.line];
+    return sheet_->listedLine(grdCosts->sourceRow(row));
 }
 
 int frmOrderCosts::runTotalRow(int row) const
 {
-    if (grdCosts->originRow(row) < 0)
+    if (!sheet_->listed(grdCosts->sourceRow(row)))
         return 0;
     // Rows entered here may stand among a run's (imported below the current
     // row): the total is the next listed one.
     for (int r = row + 1; r < grdCosts->Rows(); ++r)
-        if (grdCosts->IsSubtotal(r) && grdCosts->originRow(r) >= 0)
+        if (grdCosts->IsSubtotal(r))
             return r;
     return 0;
 }
@@ -854,20 +783,19 @@ void frmOrderCosts::takeOffRunTotal(int row, const BillLine& line)
     const int totalRow = runTotalRow(row);
     if (totalRow == 0)
         return;
-    ChargeSheet::takeOffRunTotal(costRows_->at(grdCosts->originRow(totalRow)), line);
+    ChargeSheet::takeOffRunTotal(*sheet_->listed(grdCosts->sourceRow(totalRow)), line);
     grdCosts->sourceRowChanged(totalRow);
 }
 
 void frmOrderCosts::FillCostSummary(Recordset& rs)
 {
     ClassSummary summary = classSummary(rs);
-    costsTotal_ = summary.total;
     summaryRows_ = std::make_shared<TypedRows<SummaryRow>>(
-        std::move(summary.rows), summaryCellText,
-        [](const SummaryRow& row, int) { return rowLook(row.classTotal, false); },
-        [](const SummaryRow& row) { return row.classTotal; });
+        std::move(summary.rows), summaryCellText, summaryLook, [](const SummaryRow& row) { return row.classTotal; });
+    summaryRows_->takeEdits(takeSummaryText);
     vsGrid->setRowSource(1, summaryRows_);
-    showTotal();
+    // The label shows the summary's total until the charge grid changes.
+    lbCosts->setText(totalCaption(summary.total));
 }
 
 void frmOrderCosts::chkZh_Click()
@@ -881,30 +809,6 @@ void frmOrderCosts::chkZh_Click()
 
 // ---- deleting and reversing -------------------------------------------------------------
 
-frmOrderCosts::SheetLine frmOrderCosts::sheetLine(int row)
-{
-    // Column 21 holds the receipt number of a listed line and the entry
-    // mark 0 on a row entered here.
-    auto receipt = [](const QString& mark) {
-        const QString trimmed = Trim(mark);
-        return trimmed == QStringLiteral("0") ? QString() : trimmed;
-    };
-    if (const BillLine* listed = listedLine(row)) {
-        const BillLine& l = *listed;
-        return {true, l.itemNo, l.operatorName, receipt(l.rcptNo), l.charges, l.redNo, l.quantity};
-    }
-    // A row entered here holds what the nurse entered and what its save
-    // wrote back (its item number).
-    const QString itemNo = grdCosts->TextMatrix(row, ColItemNo);
-    return {!itemNo.isEmpty(),
-            qint32(wholeOf(itemNo)),
-            grdCosts->TextMatrix(row, ColOperator),
-            receipt(grdCosts->TextMatrix(row, ColEntryMark)),
-            amountOf(grdCosts->TextMatrix(row, ColCharges)),
-            qint32(wholeOf(grdCosts->TextMatrix(row, ColRedNo))),
-            Val(grdCosts->TextMatrix(row, ColQuantity))};
-}
-
 void frmOrderCosts::cbDelete_Click()
 {
     guarded([&] {
@@ -912,9 +816,9 @@ void frmOrderCosts::cbDelete_Click()
         if (!rule)
             throw AppError(-1, kTitle, QStringLiteral("CbDelete_Click 不能创建对象 Kessaly.InpAcctRule"));
         const int row = grdCosts->RowSel();
-        if (row < 1 || row >= grdCosts->Rows() || grdCosts->IsSubtotal(row))
+        if (row < 1 || row >= grdCosts->Rows() || grdCosts->IsSubtotal(row) || grdCosts->sourceRow(row) < 0)
             return;
-        const SheetLine line = sheetLine(row);
+        const RowOnAccount line = sheet_->onAccount(grdCosts->sourceRow(row));
         if (gSysParam.CostSheetOn) {
             if (Trim(line.operatorName) != Trim(gLaunch.CostOperator) && !hasRight(QLatin1Char('D'))) {
                 MsgBox(QStringLiteral("不能删除他人录入的计价单"), vbExclamation, kTitle);
@@ -922,32 +826,30 @@ void frmOrderCosts::cbDelete_Click()
             }
             // A settled line (one with a receipt) is the billing office's:
             // its money has been accounted for and is not given back here.
-            if (line.saved && !line.receipt.isEmpty()) {
+            if (line.itemNo && !line.receipt.isEmpty()) {
                 MsgBox(QStringLiteral("此项目已结算(收据号%1)，不能删除！").arg(line.receipt), vbExclamation, kTitle);
                 return;
             }
             // A reversal line carries the number of the line it cancels, as
             // that line carries its: the two stay on the account together.
-            if (line.saved && line.redNo != 0) {
+            if (line.itemNo && line.redNo != 0) {
                 MsgBox(line.quantity < 0 ? QStringLiteral("此项目是冲红记录，不能删除！")
                                          : QStringLiteral("此项目已冲红，不能删除！"),
                        vbExclamation, kTitle);
                 return;
             }
-            if (line.saved) {
+            if (line.itemNo) {
                 qint16 visit = patient_.visitId;
-                rule->DeletePatsBill(patient_.patientId, visit, line.itemNo, gUser.UserName);
+                rule->DeletePatsBill(patient_.patientId, visit, *line.itemNo, gUser.UserName);
             }
         } else {
-            if (line.saved) {
+            if (line.itemNo) {
                 MsgBox(QStringLiteral("当前设置为：不能删除计价单项目！"), vbExclamation, kTitle);
                 return;
             }
             if (line.operatorName.isEmpty())
                 return;
         }
-        costsTotal_ -= line.charges;
-        showTotal();
         const int totalRow = runTotalRow(row);
         if (const BillLine* listed = listedLine(row))
             takeOffRunTotal(row, *listed);
@@ -956,13 +858,14 @@ void frmOrderCosts::cbDelete_Click()
         if (totalRow > 0) {
             const int total = totalRow - 1;
             int above = total - 1;
-            while (above >= 1 && grdCosts->originRow(above) < 0)
+            while (above >= 1 && enteredAt(above))
                 --above;
             if (above < 1 || grdCosts->IsSubtotal(above))
                 grdCosts->RemoveItem(total);
         }
+        showTotal();
         // The header shows the account as the deletion left it.
-        if (line.saved)
+        if (line.itemNo)
             refreshMoney();
     });
 }
@@ -973,11 +876,11 @@ void frmOrderCosts::cmdReSave_Click()
         return;
     guarded([&] {
         const int row = grdCosts->RowSel();
-        if (row < 1 || row >= grdCosts->Rows() || grdCosts->IsSubtotal(row))
+        if (row < 1 || row >= grdCosts->Rows() || grdCosts->IsSubtotal(row) || grdCosts->sourceRow(row) < 0)
             return;
-        const SheetLine line = sheetLine(row);
+        const RowOnAccount line = sheet_->onAccount(grdCosts->sourceRow(row));
         if (!hasRight(QLatin1Char('H'))) {
-            if (line.saved)
+            if (line.itemNo)
                 MsgBox(QStringLiteral("您没有权限冲红计价单项目！"), vbQuestion, kTitle);
             return;
         }
@@ -991,22 +894,17 @@ void frmOrderCosts::cmdReSave_Click()
             MsgBox(QStringLiteral("此项目已冲红！"), vbQuestion, kTitle);
             return;
         }
-        if (!line.saved || std::nearbyint(line.quantity) <= 0)
+        if (!line.itemNo || std::nearbyint(line.quantity) <= 0)
             return;
-        redReverseCharge(patient_, line.itemNo, gUser.UserName);
-        costsTotal_ -= line.charges;
+        redReverseCharge(patient_, *line.itemNo, gUser.UserName);
+        // Marked at once, so the same row is not reversed a second time.
+        sheet_->markReversed(grdCosts->sourceRow(row));
+        grdCosts->sourceRowChanged(row);
+        if (const BillLine* listed = listedLine(row))
+            takeOffRunTotal(row, *listed);
         showTotal();
         // The header shows the account as the reversal left it.
         refreshMoney();
-        // Marked at once, so the same row is not reversed a second time.
-        if (BillLine* listed = listedLine(row)) {
-            listed->redNo = 1;
-            grdCosts->sourceRowChanged(row);
-            takeOffRunTotal(row, *listed);
-        } else {
-            paintRow(row, kRed, false);
-            grdCosts->setTextMatrix(row, ColRedNo, QStringLiteral("1"));
-        }
     });
 }
 
@@ -1022,15 +920,17 @@ void frmOrderCosts::cmdPrint_Click()
         Currency total;
         int k = 0;
         for (int r = 1; r < rows; ++r) {
-            const QString mark = vsGrid->TextMatrix(r, SumPrint);
-            if (!(IsNumeric(mark) && Val(mark) == 1) || vsGrid->TextMatrix(r, SumName).isEmpty())
+            const int shown = vsGrid->sourceRow(r);
+            if (shown < 0)
+                continue;
+            const SummaryRow& item = summaryRows_->at(shown);
+            if (item.classTotal || !item.print || item.itemName.isEmpty())
                 continue;
             int c = 0;
             for (int col : {SumClass, SumName, SumSpec, SumQuantity, SumUnits, SumPrice, SumCharges, SumPerformed,
                             SumTime})
                 body[size_t(k)][c++] = vsGrid->TextMatrix(r, col);
-            if (const int item = vsGrid->originRow(r); item >= 0)
-                total += summaryRows_->at(item).charges.value_or(Currency());
+            total += item.charges.value_or(Currency());
             ++k;
         }
         body[size_t(k)][0] = QStringLiteral("合计");

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 class ChargeEntryGrid;
 class FlexGrid;
@@ -23,7 +24,8 @@ struct BillLine;
 struct BillLines;
 namespace ChargeSheet {
 struct BillQuery;
-struct CostRow;
+struct EnteredCharge;
+class SheetRows;
 struct SummaryRow;
 }
 
@@ -77,7 +79,9 @@ public:
     const LoadedPatient& patient() const { return patient_; }
     QString PatientID() const { return patient_.patientId; }
     qint16 VisitID() const { return patient_.visitId; }
-    Currency costsTotal() const { return costsTotal_; }
+    // The charges the charge grid lists and holds entered, as its records
+    // count them (ChargeSheet::SheetRows::counted).
+    Currency costsTotal() const;
 
     // ---- BedValidatingTarget ----
     void setMskBedNoText(const QString& text) override;
@@ -109,7 +113,6 @@ private:
     void buildControls();
     void buildEntry();
     void Form_Load();
-    bool cellEditable(int row, int col);
     // Why a cell stays closed; nullopt when it opens, empty when its column
     // alone closes it.
     std::optional<QString> closedCell(int row, int col) const;
@@ -117,12 +120,13 @@ private:
     bool quantityTyped(int row, const QString& typed);
     void quantityTaken(int row);
     void itemPicked(int row, const QString& classCode, const struct PriceItemInfo& item);
-    void classChanged(int row);
+    // Another class, or an item text that names nothing: the row's item and
+    // amount go.
+    void clearItem(int row);
     void deleteKey();
-    void ClearCostRow(int row);
-    // Takes the row's amount (金额) off the running total and empties it.
-    void dropRowAmount(int row);
-    void setRowAmounts(int row);
+    // Prices the charge at the patient's fee rate for its item.
+    void priceCharge(ChargeSheet::EnteredCharge& charge);
+    // The label shows costsTotal().
     void showTotal();
     void showMoney(const LoadedPatient& money);
     // The money of the loaded patient's account as it stands now.
@@ -136,43 +140,33 @@ private:
     // True when no such row is left, or the nurse agrees to drop them for
     // `action` ("换病人", "退出").
     bool mayDropTypedRows(const QString& action);
-    // A row entered here and not saved yet (typed or imported).
-    bool isEnteredRow(int row) const;
-    // The listed line a row of the details shows; nullptr for a row
-    // entered here and for a total.
-    BillLine* listedLine(int row);
+    // The charge entered on the sheet that a grid row shows; nullptr for a
+    // listed row, a total and the heading.
+    const ChargeSheet::EnteredCharge* enteredAt(int row) const;
+    ChargeSheet::EnteredCharge* enteredAt(int row)
+    {
+        return const_cast<ChargeSheet::EnteredCharge*>(std::as_const(*this).enteredAt(row));
+    }
+    // The listed line a grid row shows; nullptr for a charge entered here
+    // and for a total.
+    const BillLine* listedLine(int row) const;
     // The listed total row of the run a listed row belongs to; 0 when none.
     int runTotalRow(int row) const;
     // A listed line gone from the run (deleted or reversed): its run's total
     // row shows the run without it.
     void takeOffRunTotal(int row, const BillLine& line);
-    // What deleting and reversing read of a row.
-    struct SheetLine
-    {
-        bool saved = false;        // has its item number
-        qint32 itemNo = 0;
-        QString operatorName;
-        QString receipt;           // of a settled line; empty otherwise
-        Currency charges;
-        qint32 redNo = 0;
-        double quantity = 0;
-    };
-    SheetLine sheetLine(int row);
-    Currency enteredAmount() const;
+    // The charge grid shows these rows from its first row on.
+    void showSheet(std::shared_ptr<ChargeSheet::SheetRows> rows);
     void clearSheet();
-    void paintRow(int row, const QColor& color, bool back);
 
     ChargeEntryGrid* entry_ = nullptr;
-    // The listed lines, which the detail rows name by their place.
-    std::shared_ptr<BillLines> costLines_;
-    std::shared_ptr<TypedRows<ChargeSheet::CostRow>> costRows_;
+    // The charge grid's rows: the lines listed and the charges entered.
+    std::shared_ptr<ChargeSheet::SheetRows> sheet_;
     std::shared_ptr<TypedRows<ChargeSheet::SummaryRow>> summaryRows_;
     LoadedPatient patient_;
     // The patient whose charges the grids show (kept over an empty bed).
     QString shownPatientId_;
     qint16 shownVisitId_ = 0;
     QString LastBedNo;
-    Currency costsTotal_;
-    Currency oldAmount_;
     bool saving_ = false;
 };

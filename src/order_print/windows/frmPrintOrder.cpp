@@ -208,8 +208,6 @@ frmPrintOrder::frmPrintOrder(QWidget* parent) : QWidget(parent)
             if (on)
                 onChoiceChanged();
         });
-    connect(grdOrderList, &FlexGrid::BeforeEdit, this,
-            [this](int row, int col, bool& cancel) { grdOrderList_BeforeEdit(row, col, cancel); });
     connect(grdOrderList, &FlexGrid::AfterEdit, this, [this](int row, int col) { grdOrderList_AfterEdit(row, col); });
     connect(txtDYHS, &QLineEdit::textChanged, this, [this] { txtDYHS_Change(); });
     connect(optA4, &QRadioButton::toggled, this, [this](bool on) {
@@ -491,6 +489,7 @@ void frmPrintOrder::FillOrderGrid(SQLExcute& sql, const QString& callText)
     clearGrid();
     guarded([&] {
         lines_ = std::make_shared<TypedRows<OrderSheet::SheetLine>>(std::move(lines), &OrderSheet::cellText);
+        lines_->takeEdits(&OrderSheet::takeCellText);
         grdOrderList->setRowSource(1, lines_);
         if (failed)
             std::rethrow_exception(failed);
@@ -511,34 +510,11 @@ void frmPrintOrder::setTicked(int row, bool ticked)
     if (!line || line->ticked == ticked)
         return;
     line->ticked = ticked;
-    // A row the nurse typed into holds cells of its own.
-    if (grdOrderList->sourceRow(row) >= 0)
-        grdOrderList->sourceRowChanged(row);
-    else
-        grdOrderList->setTextMatrix(row, OrderSheet::ColTick, OrderSheet::cellText(*line, OrderSheet::ColTick));
+    grdOrderList->sourceRowChanged(row);
 }
 
-// The nurse's click or space on a tick: the line's tick changes, and the
-// tick rules follow, without the row becoming cells.
-void frmPrintOrder::grdOrderList_BeforeEdit(int row, int col, bool& cancel)
+void frmPrintOrder::grdOrderList_AfterEdit(int row, int)
 {
-    if (col != OrderSheet::ColTick)
-        return;
-    cancel = true;
-    if (OrderSheet::SheetLine* line = lineOfRow(row)) {
-        setTicked(row, !line->ticked);
-        spreadTickOf(row);
-    }
-}
-
-void frmPrintOrder::grdOrderList_AfterEdit(int row, int col)
-{
-    OrderSheet::SheetLine* line = lineOfRow(row);
-    if (!line)
-        return;
-    // What the nurse typed over a text is printed as typed.
-    if (col != OrderSheet::ColTick)
-        line->corrected[col] = grdOrderList->TextMatrix(row, col);
     spreadTickOf(row);
 }
 

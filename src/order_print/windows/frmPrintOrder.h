@@ -123,11 +123,9 @@ public:
     void cmdSave_Click();
     void cmdDC_Click();
     void cmdExit_Click();
-    // A click or space on a line's tick changes it in the line (the row
-    // stays the line's) and spreads it by the tick rules.
-    void grdOrderList_BeforeEdit(int row, int col, bool& cancel);
-    // After the nurse typed into a cell: the text is kept with its line,
-    // and the row's tick spreads by the tick rules.
+    // After the nurse ticked a line or typed into one of its cells (the
+    // line took the tick or the text): the row's tick spreads by the tick
+    // rules.
     void grdOrderList_AfterEdit(int row, int col);
     // The lines-per-page box as the nurse leaves it: a refused text keeps the focus.
     void txtDYHS_Validate(bool& cancel);
