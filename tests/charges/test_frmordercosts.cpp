@@ -1795,7 +1795,7 @@ TEST_F(ChargeSheetWindow, ChargeListPrintsTheTickedSummaryRows)
 }
 
 // An item's print mark the nurse unticks and ticks again with the space
-// key is printed as before.
+// key is printed.
 TEST_F(ChargeSheetWindow, ASummaryRowTickedAgainIsPrinted)
 {
     QApplication::setActiveWindow(sheet.get());

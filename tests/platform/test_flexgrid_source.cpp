@@ -268,7 +268,7 @@ TEST(FlexGridRowSource, ARowWrittenIntoBecomesCellsAndTheOthersStay)
 // A list whose records take the texts written into their cells: the
 // nurse's edit by keys, her tick and the program's write land in the
 // record, and the row stays the record's, holding no cells of its own; a
-// cell the record keeps nothing of turns its row into cells as before.
+// cell the record keeps nothing of turns its row into cells.
 TEST(FlexGridRowSource, ARowWhoseRecordTakesTheTextStaysTheRecords)
 {
     enum { ColMark = 3 };
