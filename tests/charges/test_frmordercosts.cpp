@@ -162,6 +162,16 @@ protected:
         sheet->cmbItemClass->setCurrentIndex(-1);
         sheet->cbQuery_Click();
     }
+    // The class summary of the loaded patient's lines of 2024-03-04 and -05.
+    FlexGrid* summaryOfTheFourthAndFifth()
+    {
+        sheet->dtStartDate->setDate(QDate(2024, 3, 4));
+        sheet->dtEndDate->setDate(QDate(2024, 3, 5));
+        sheet->chkZh->setChecked(true);
+        sheet->chkZh_Click();
+        sheet->cbQuery_Click();
+        return sheet->vsGrid;
+    }
     // The listed row of a bill line; 0 when it is not listed.
     int listedRow(qint32 itemNo) const
     {
@@ -1761,12 +1771,7 @@ TEST_F(ChargeSheetWindow, ChargeListPrintsTheTickedSummaryRows)
     }
     EXPECT_FALSE(shown);
 
-    sheet->dtStartDate->setDate(QDate(2024, 3, 4));
-    sheet->dtEndDate->setDate(QDate(2024, 3, 5));
-    sheet->chkZh->setChecked(true);
-    sheet->chkZh_Click();
-    sheet->cbQuery_Click();
-    FlexGrid* sum = sheet->vsGrid;
+    FlexGrid* sum = summaryOfTheFourthAndFifth();
     ASSERT_GT(sum->Rows(), 3);
     sum->setTextMatrix(1, SumPrint, "0");   // unticked: left out
 
@@ -1801,12 +1806,7 @@ TEST_F(ChargeSheetWindow, ASummaryRowTickedAgainIsPrinted)
     QApplication::setActiveWindow(sheet.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
     load(kBedAllOrders);
-    sheet->dtStartDate->setDate(QDate(2024, 3, 4));
-    sheet->dtEndDate->setDate(QDate(2024, 3, 5));
-    sheet->chkZh->setChecked(true);
-    sheet->chkZh_Click();
-    sheet->cbQuery_Click();
-    FlexGrid* sum = sheet->vsGrid;
+    FlexGrid* sum = summaryOfTheFourthAndFifth();
     ASSERT_GT(sum->Rows(), 2);
     ASSERT_FALSE(sum->IsSubtotal(1));
     const auto printed = [this] {
