@@ -279,7 +279,6 @@ RawQuery::Read rawRun(RawQuery::Prepared& prepared, const Row& row);
 class RowStore
 {
 public:
-public:
     explicit RowStore(const Row& row);
     ~RowStore();
     sqlite3* handle() const;

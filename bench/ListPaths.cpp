@@ -40,8 +40,6 @@
 
 namespace HospitalBench {
 
-// The fields of a patient's bill lines that the charge sheet and the fee
-// detail query list.
 QStringList billLineFields()
 {
     return {QStringLiteral("item_class"), QStringLiteral("item_name"), QStringLiteral("item_spec"),
