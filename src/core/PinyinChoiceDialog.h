@@ -18,8 +18,8 @@ class QTreeView;
 // and a long list is shown before all its rows are read.
 //
 // A window where a nurse types pinyin keeps one list for all its lookups
-// (of()): a new dialog costs a first show its fresh pages, which on a slow
-// display is most of a keystroke's time.
+// (of()), made ready while hidden once the window is painted: a new
+// dialog's show on an X display takes longer than the lookup itself.
 class PinyinChoiceDialog : public QDialog
 {
     Q_OBJECT

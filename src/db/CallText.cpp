@@ -23,60 +23,12 @@ constexpr QStringView kStatementWords[] = {
     u"explain",  u"analyze", u"vacuum",  u"attach",  u"detach",    u"reindex", u"replace", u"print",
     u"return",   u"go",      u"raiserror", u"waitfor"};
 
-bool isLowerStatementWord(QStringView lower)
-{
-    return std::find(std::begin(kStatementWords), std::end(kStatementWords), lower) != std::end(kStatementWords);
-}
-
-// A statement's first word is ASCII nearly always: lowered here on the
-// stack, where a set of the words and a lowered copy of the word were
-// allocated for a statement's first run. Any other word is lowered as Qt
-// lowers it (a letter beyond ASCII may lower to an ASCII one).
-bool isStatementWord(QStringView word)
-{
-    if (std::any_of(word.begin(), word.end(), [](QChar c) { return c.unicode() >= 0x80; }))
-        return isLowerStatementWord(word.toString().toLower());
-    constexpr qsizetype longest =
-        std::max_element(std::begin(kStatementWords), std::end(kStatementWords),
-                         [](QStringView a, QStringView b) { return a.size() < b.size(); })
-            ->size();
-    if (word.size() > longest)
-        return false;
-    char16_t lower[longest];
-    for (qsizetype i = 0; i < word.size(); ++i) {
-        const char16_t c = word[i].unicode();
-        lower[i] = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
-    }
-    return isLowerStatementWord(QStringView(lower, word.size()));
-}
-
 bool isStatementWord(const Token& t)
 {
-    return t.kind == TokenKind::Identifier && isStatementWord(QStringView(t.text));
-}
-
-bool isAsciiWordChar(QChar c)
-{
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
-}
-
-// Nearly every text is a plain statement whose first word says so; that
-// word is read here without tokenising the whole text, which a statement's
-// first run would pay for. Empty when the start is anything less plain
-// (a comment, a bracket, a letter beyond ASCII), which the tokens decide.
-QStringView plainFirstWord(const QString& text)
-{
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n && (text[i] == u' ' || text[i] == u'\t' || text[i] == u'\r' || text[i] == u'\n'))
-        ++i;
-    const qsizetype start = i;
-    while (i < n && ((text[i] >= u'a' && text[i] <= u'z') || (text[i] >= u'A' && text[i] <= u'Z')))
-        ++i;
-    if (i == start || (i < n && (text[i].unicode() >= 0x80 || isAsciiWordChar(text[i]) || text[i] == u'@'
-                                 || text[i] == u'#' || text[i] == u'$')))
-        return {};
-    return QStringView(text).sliced(start, i - start);
+    if (t.kind != TokenKind::Identifier)
+        return false;
+    const QString lower = t.text.toLower();
+    return std::find(std::begin(kStatementWords), std::end(kStatementWords), lower) != std::end(kStatementWords);
 }
 
 Tokens significantTokens(const QString& text)
@@ -183,8 +135,6 @@ bool readArguments(const Tokens& t, int i, int end, QVariantList* args)
 
 std::optional<Call> recognise(const QString& text)
 {
-    if (const QStringView word = plainFirstWord(text); !word.isEmpty() && isStatementWord(word))
-        return std::nullopt;
     const Tokens t = significantTokens(text);
     if (t.isEmpty())
         return std::nullopt;

@@ -6,13 +6,9 @@
 
 #include <QHash>
 #include <QSet>
-#include <QVarLengthArray>
 
 #include <algorithm>
-#include <cstring>
 #include <iterator>
-#include <string_view>
-#include <type_traits>
 #include <utility>
 
 namespace SqlTranslator {
@@ -23,43 +19,14 @@ using SqlTokens::Token;
 using SqlTokens::TokenKind;
 using SqlTokens::unquote;
 
-namespace {
-
-// A declared type is ASCII (VARCHAR(20), DATETIME...): its letters are
-// upper-cased by hand, where Qt's case-blind search folds every character
-// of it for each compared column of a statement's first run. Nothing is
-// answered for a type beyond ASCII or longer than any usual one.
-template <class Char>
-std::optional<bool> asciiDateType(const Char* text, qsizetype n)
-{
-    char upper[32];
-    if (n > qsizetype(sizeof upper))
-        return std::nullopt;
-    for (qsizetype i = 0; i < n; ++i) {
-        const auto c = static_cast<std::make_unsigned_t<Char>>(text[i]);
-        if (c >= 0x80)
-            return std::nullopt;
-        upper[i] = char(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    }
-    const std::string_view type(upper, size_t(n));
-    return type.find("DATE") != std::string_view::npos || type.find("TIME") != std::string_view::npos;
-}
-
-} // namespace
-
 bool isDateType(const QString& declaredType)
 {
-    if (const auto ascii =
-            asciiDateType(reinterpret_cast<const char16_t*>(declaredType.constData()), declaredType.size()))
-        return *ascii;
     return declaredType.contains(QStringLiteral("DATE"), Qt::CaseInsensitive)
            || declaredType.contains(QStringLiteral("TIME"), Qt::CaseInsensitive);
 }
 
 bool isDateType(QByteArrayView declaredType)
 {
-    if (const auto ascii = asciiDateType(declaredType.data(), declaredType.size()))
-        return *ascii;
     return isDateType(QString::fromUtf8(declaredType));
 }
 
@@ -173,7 +140,6 @@ bool isOwnerPart(const Tokens& t, int idx)
 Tokens rewriteNames(Tokens t)
 {
     const int n = int(t.size());
-    const Token* const at = t.constData();
     std::vector<bool> dropped(size_t(n), false);
     bool anyDropped = false;
     auto drop = [&](int from, int to) {
@@ -184,24 +150,24 @@ Tokens rewriteNames(Tokens t)
     // Whether the token before the one read is a dot.
     bool afterDot = false;
     for (int i = 0; i < n;) {
-        const Token& tok = at[i];
+        const Token& tok = t[i];
         if (!tok.isName() || afterDot) {
             afterDot = tok.isPunct(u'.');
             ++i;
             continue;
         }
         // Most names stand alone: nothing of a chain to look at.
-        if (i + 1 == n || !at[i + 1].isPunct(u'.')) {
+        if (i + 1 == n || !t[i + 1].isPunct(u'.')) {
             ++i;
             continue;
         }
-        QVarLengthArray<int, 8> parts{i};  // token index of each part, -1 for an empty one
+        QList<int> parts{i};  // token index of each part, -1 for an empty one
         int j = i + 1;
-        while (j < n && at[j].isPunct(u'.')) {
-            if (j + 1 < n && at[j + 1].isName()) {
+        while (j < n && t[j].isPunct(u'.')) {
+            if (j + 1 < n && t[j + 1].isName()) {
                 parts.append(j + 1);
                 j += 2;
-            } else if (j + 1 < n && at[j + 1].isPunct(u'.')) {
+            } else if (j + 1 < n && t[j + 1].isPunct(u'.')) {
                 parts.append(-1);
                 j += 1;
             } else {
@@ -272,7 +238,7 @@ QList<int> topLevelCommas(const Tokens& t, int open, int close)
 Tokens rewriteFunctions(Tokens t)
 {
     for (int i = int(t.size()) - 1; i >= 0; --i) {
-        if (std::as_const(t)[i].kind != TokenKind::Identifier)
+        if (t[i].kind != TokenKind::Identifier)
             continue;
         const int open = nextSig(t, i);
         if (!punctAt(t, open, u'('))
@@ -873,8 +839,7 @@ bool endsTableItem(const Token& t)
     return std::any_of(std::begin(words), std::end(words), [&](QStringView w) { return t.is(w); });
 }
 
-// A statement names a few tables: their list is made without an allocation.
-using TableRefs = QVarLengthArray<TableRef, 4>;
+using TableRefs = QList<TableRef>;
 
 TableRefs collectTableRefs(const Tokens& t)
 {
@@ -915,13 +880,13 @@ class DateColumns
 {
 public:
     DateColumns(const Tokens& t, const ColumnsOf& columnsOf, const IsDateColumn& isDateColumn)
-        : t_(t), columnsOf_(columnsOf), isDateColumn_(isDateColumn)
+        : refs_(collectTableRefs(t)), columnsOf_(columnsOf), isDateColumn_(isDateColumn)
     {
     }
 
     bool isDate(const QString& qualifier, const QString& column)
     {
-        for (const TableRef& ref : refs()) {
+        for (const TableRef& ref : refs_) {
             if (!qualifier.isEmpty()) {
                 const bool match = ref.alias.compare(qualifier, Qt::CaseInsensitive) == 0
                                    || (ref.table.compare(qualifier, Qt::CaseInsensitive) == 0);
@@ -929,7 +894,7 @@ public:
                     continue;
             }
             if (isDateColumn_) {
-                if (declaredDate(ref, column))
+                if (isDateColumn_(ref.schema, ref.table, column).value_or(false))
                     return true;
             } else if (dateColumnsOf(ref).contains(column.toLower())) {
                 return true;
@@ -941,32 +906,6 @@ public:
     QList<Column> columns(const TableRef& ref) { return columnsOf_(ref.schema, ref.table); }
 
 private:
-    // Many comparisons are of two columns (a join's condition) or of a
-    // column with something other than a value: the statement's tables are
-    // looked for only when a column is compared with a value. What changes
-    // the tokens meanwhile (a date literal brought to the stored form)
-    // changes no table's name.
-    const TableRefs& refs()
-    {
-        if (!refs_)
-            refs_ = collectTableRefs(t_);
-        return *refs_;
-    }
-
-    // A statement compares one column with values more than once (a list
-    // of conditions, each half of a UNION over one table): each is looked up
-    // in the schema once. Names are matched as written, so that a name the
-    // store would take for another is never answered for it.
-    bool declaredDate(const TableRef& ref, const QString& column)
-    {
-        for (const Answer& a : answers_)
-            if (a.column == column && a.table == ref.table && a.schema == ref.schema)
-                return a.date;
-        const bool date = isDateColumn_(ref.schema, ref.table, column).value_or(false);
-        answers_.append({ref.schema, ref.table, column, date});
-        return date;
-    }
-
     const QSet<QString>& dateColumnsOf(const TableRef& ref)
     {
         const QString key = ref.schema.toLower() + u'.' + ref.table.toLower();
@@ -981,19 +920,10 @@ private:
         return *it;
     }
 
-    const Tokens& t_;
-    std::optional<TableRefs> refs_;
+    TableRefs refs_;
     const ColumnsOf& columnsOf_;
     const IsDateColumn& isDateColumn_;
     QHash<QString, QSet<QString>> cache_;
-    struct Answer
-    {
-        QString schema;
-        QString table;
-        QString column;
-        bool date;
-    };
-    QVarLengthArray<Answer, 4> answers_;
 };
 
 bool isComparison(const Token& t)

@@ -1078,8 +1078,7 @@ std::shared_ptr<SqliteConnection::Kept> SqliteConnection::keptOf(Known& known)
     return *found;
 }
 
-// Even its first run is then read straight: a set of every row made only to
-// be handed over row by row cost a first reading more than the reading.
+// A statement's rows are read straight from it, on its first run too.
 // What cannot be kept (a table not there yet, several statements, a text
 // that does not prepare) is left to execute(), which reports what it meets.
 const SqliteConnection::Known* SqliteConnection::keepForReading(const QString& sql, std::shared_ptr<Kept>& kept)

@@ -399,10 +399,9 @@ QString exportOrdersCall(const QString& patientId, qint16 visitId, int type, int
 
 QString moneyText(const Currency& amount)
 {
-    // Rounded on the amount's own digits, with no double in between (nor the
-    // code that writes a double out, which a first lookup would load for
-    // these three boxes alone). An amount of more than fifteen digits is
-    // shown as the header always showed it: rounded to a double's fifteen.
+    // Rounded on the amount's own digits, with no double in between. An
+    // amount of more than fifteen digits is shown rounded to a double's
+    // fifteen.
     constexpr qint64 exactDigits = 1'000'000'000'000'000;
     if (amount.raw() > -exactDigits && amount.raw() < exactDigits)
         return Format(QVariant::fromValue(amount), QStringLiteral("###,###,##0.00"));

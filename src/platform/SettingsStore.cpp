@@ -17,10 +17,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <strings.h>
 #include <ctime>
-#include <dirent.h>
 #include <optional>
 #include <utility>
 #include <fcntl.h>
@@ -91,23 +88,6 @@ QString fileNameFor(const QString& appName)
     if (name.isEmpty() || name.startsWith(QLatin1Char('.')))
         name.prepend(QLatin1Char('_'));
     return name + QStringLiteral(".ini");
-}
-
-// Paths and file names are mostly ASCII, which every local encoding writes
-// as itself: copied as they are, where the local encoding's converter was
-// set up for each name.
-QByteArray nativeName(const QString& path)
-{
-    if (std::any_of(path.cbegin(), path.cend(), [](QChar c) { return c.unicode() >= 0x80; }))
-        return QFile::encodeName(path);
-    return path.toLatin1();
-}
-
-QString fromNative(QByteArrayView name)
-{
-    if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
-        return QFile::decodeName(name.toByteArray());
-    return QString::fromLatin1(name);
 }
 
 // What stat() says of a file or folder: while it stays the same, so does the
@@ -444,7 +424,7 @@ private:
     std::optional<QString> load(const QString& path, bool forWriting, FileStamp* stamp = nullptr,
                                 bool* notAFile = nullptr)
     {
-        const QByteArray native = nativeName(path);
+        const QByteArray native = QFile::encodeName(path);
         const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
             const int error = errno;
@@ -592,8 +572,7 @@ struct Look
     FileStamp stamp;
     bool settled = false;
 
-    bool stillHolds(const QByteArray& nativePath) const { return settled && stampOf(nativePath) == stamp; }
-    bool stillHolds(const QString& path) const { return settled && stampOf(nativeName(path)) == stamp; }
+    bool stillHolds(const QString& path) const { return settled && stampOf(QFile::encodeName(path)) == stamp; }
 
     // What was read anew, with the stamp it was read along with, taken at
     // or after startNs.
@@ -665,7 +644,7 @@ std::optional<SettingsSections> sectionsOfVeryName(const QString& path)
     QMutexLocker locker(&c.mutex);
     ReadFile& file = c.file(path);
     const qint64 start = nowNs();
-    if (file.look.settled && stampOf(nativeName(path)) == file.look.stamp) {
+    if (file.look.settled && stampOf(QFile::encodeName(path)) == file.look.stamp) {
         // A file once read (a plain one: reading anything else fails) that
         // stays as it was; a stamp of nothing there says nothing of the
         // files of other case beside.
@@ -716,47 +695,15 @@ void modify(const QString& appName, Change change)
     }
 }
 
-// The files of the folder whose names end in ".ini" (in any case), in no
-// particular order; a link counts as what it leads to, and hidden files
-// (whose names no application name becomes) are left out.
-// stamp takes what fstat() says of the folder listed, or what stat() says
-// of one that could not be opened.
-QStringList iniFilesIn(const QByteArray& native, FileStamp& stamp)
+// The files of the folder whose names end in ".ini" (in any case), in Qt's
+// name order; a link counts as what it leads to, and hidden files (whose
+// names no application name becomes) are left out. stamp takes what stat()
+// says of the folder, before it is listed: a change while it is listed is
+// then seen at the next look.
+QStringList iniFilesIn(const QString& folder, FileStamp& stamp)
 {
-    QStringList names;
-    const int dir = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) {
-        // A folder there but not to be listed is stamped as it stands.
-        stamp = errno == ENOENT || errno == ENOTDIR ? failedStamp(errno) : stampOf(native);
-        return names;
-    }
-    struct stat folderStat {};
-    stamp = ::fstat(dir, &folderStat) == 0 ? stampOf(folderStat) : failedStamp(errno);
-    alignas(dirent64) char buffer[2048];
-    for (;;) {
-        const ssize_t got = ::getdents64(dir, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        for (ssize_t at = 0; at < got;) {
-            const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
-            at += entry->d_reclen;
-            const char* name = entry->d_name;
-            const size_t length = std::strlen(name);
-            if (name[0] == '.' || length < 4 || strncasecmp(name + length - 4, ".ini", 4) != 0)
-                continue;
-            bool file = entry->d_type == DT_REG;
-            if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-                struct stat st {};
-                file = ::fstatat(dir, name, &st, 0) == 0 && S_ISREG(st.st_mode);
-            }
-            if (file)
-                names.append(fromNative(QByteArrayView(name, qsizetype(length))));
-        }
-    }
-    ::close(dir);
-    return names;
+    stamp = stampOf(QFile::encodeName(folder));
+    return QDir(folder).entryList({QStringLiteral("*.ini")}, QDir::Files);
 }
 
 } // namespace
@@ -776,29 +723,20 @@ QString pathFromListing(const QString& folder, const QString& wanted)
     QMutexLocker locker(&c.mutex);
     FolderListing& listing = c.listing;
     const qint64 start = nowNs();
-    const QByteArray native = nativeName(folder);
-    if (listing.folder != folder || !listing.look.stillHolds(native)) {
+    if (listing.folder != folder || !listing.look.stillHolds(folder)) {
         FileStamp stamp;
-        listing.iniFiles = iniFilesIn(native, stamp);
+        listing.iniFiles = iniFilesIn(folder, stamp);
         listing.folder = folder;
         listing.look.took(stamp, start);
     }
-    // Application names are compared without case too.
-    QStringList found;
+    // Application names are compared without case too. Of files whose
+    // names differ only in case, none of them the very name, the first in
+    // name order is the one.
     for (const QString& name : std::as_const(listing.iniFiles)) {
         if (sameName(name, wanted))
-            found.append(name);
+            return folder + QLatin1Char('/') + name;
     }
-    if (found.size() > 1) {
-        // Files whose names differ only in case, none of them the very
-        // name: the first in name order is the one, as Qt lists a folder.
-        const QStringList ordered = QDir(folder).entryList(QDir::Files);
-        for (const QString& name : ordered) {
-            if (found.contains(name))
-                return folder + QLatin1Char('/') + name;
-        }
-    }
-    return folder + QLatin1Char('/') + (found.isEmpty() ? wanted : found.first());
+    return folder + QLatin1Char('/') + wanted;
 }
 
 SettingsSections sectionsOfApp(const QString& appName)
@@ -821,7 +759,7 @@ QString settingsFilePath(const QString& appName)
     // the same file on every machine, where the folder's order is its own.
     const QString exact = folder + QLatin1Char('/') + wanted;
     struct stat exactStat {};
-    if (::stat(nativeName(exact).constData(), &exactStat) == 0 && S_ISREG(exactStat.st_mode))
+    if (::stat(QFile::encodeName(exact).constData(), &exactStat) == 0 && S_ISREG(exactStat.st_mode))
         return exact;
     return pathFromListing(folder, wanted);
 }

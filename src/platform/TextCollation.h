@@ -18,6 +18,5 @@ bool sameIgnoringCase(QStringView a, QStringView b);
 // The text case-folded, as QString::toCaseFolded gives it. Names and keys are
 // mostly ASCII, whose folding is its lower case: they are folded here (a text
 // without a capital is the very same text), and only a text with a character
-// beyond ASCII goes to Qt's tables, which a process's first lookups paid
-// for letter by letter.
+// beyond ASCII goes to Qt's tables.
 QString caseFolded(const QString& text);

@@ -251,11 +251,10 @@ TEST_F(NuvarelProcess, EmptyCommandLineKeepsTheMainMenuOpen)
     EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
 }
 
-// A first start to the main menu builds the store behind the menu; what the
-// nurse then meets is what a start that waited for it gave: the hospital in
-// the title, the demo's pharmacy set, a whole store, and a menu that closes
-// the program as it always did.
-TEST_F(NuvarelProcess, FirstStartToTheMenuBuildsTheStoreBehindItAndLoadsAsBefore)
+// A first start to the main menu builds the store behind the menu; the
+// nurse then meets the hospital in the title, the demo's pharmacy set, a
+// whole store, and a menu that closes the program.
+TEST_F(NuvarelProcess, FirstStartToTheMenuBuildsTheStoreBehindItAndLoadsItWhole)
 {
     const QStringList shown = shownWindow({}, QString());
     EXPECT_TRUE(shown.contains(QStringLiteral("window: Nuvarel - 示例人民医院"))) << errors.toStdString();

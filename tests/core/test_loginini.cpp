@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
     LoginIni, LoginIniLines,
     ::testing::Values(
         LineCase{"LowerCaseKeyAndValue", "sqls=db01\n", {"", "", "", "DB01", "", "", ""}},
-        // Keys are whole words now: SQLS and SQLU no longer land in SER.
+        // Keys are whole words: SQLS and SQLU do not land in SER.
         LineCase{"ServerKeyIsNotSer", "SQLS=DBSERVER\nSQLU=USER\n", {"", "", "", "DBSERVER", "", "USER", ""}},
         LineCase{"BlanksAroundEquals", "SQLDB = LAB\n\t sqlp\t=  pw \n", {"", "", "", "", "LAB", "", "PW"}},
         LineCase{"LineWithoutEqualsSkipped", "UID\nmy UID line\nSQLS=A\n", {"", "", "", "A", "", "", ""}},
