@@ -216,8 +216,7 @@ std::map<QString, std::vector<Entry>> byPatient(Recordset& rows, Read read)
 } // namespace
 
 // The item lines of a detail procedure's rows, made as the rows are handed
-// over: a patient's rows mostly come together, so his list is found again
-// only when the id changes.
+// over, each to its patient's list.
 class ItemLines::Reader
 {
 public:
@@ -230,12 +229,7 @@ public:
 
     void next(RowCells& row)
     {
-        QString id = row.textOrEmpty(at_[0]);
-        if (!patient_ || id != lastId_) {
-            patient_ = &lines_.patients_[id.trimmed()];
-            lastId_ = std::move(id);
-        }
-        ItemLine& line = patient_->emplace_back();
+        ItemLine& line = lines_.patients_[row.textOrEmpty(at_[0]).trimmed()].emplace_back();
         line.inpClass = row.textOrEmpty(at_[1]);
         line.Name = row.textOrEmpty(at_[2]);
         line.Amount = quantityText(row, at_[3]);
@@ -257,8 +251,6 @@ private:
 
     std::array<int, 7> at_{};
     ItemLines lines_;
-    QString lastId_;
-    std::vector<ItemLine>* patient_ = nullptr;
 };
 
 ClassSums classSumsByPatient(Recordset& rows)
