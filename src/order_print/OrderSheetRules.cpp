@@ -11,9 +11,11 @@
 #include "platform/SettingsStore.h"
 #include "platform/VbValue.h"
 #include "platform/Workbook.h"
+#include "servers/SQLExcute.h"
 #include "core/OrderSheetPaper.h"
 
 #include <algorithm>
+#include <array>
 
 namespace OrderSheet {
 
@@ -180,6 +182,33 @@ bool takeCellText(SheetLine& line, int col, const QString& text)
     return true;
 }
 
+namespace {
+
+// Reads lines from the rows of an order procedure's result, its fields found
+// by name once.
+class LineReader
+{
+public:
+    // A field missing raises what reading it by name raises (3265).
+    explicit LineReader(const QStringList& fieldNames);
+    // The line of one row, its cells in the result's field order; previous
+    // is the line before (none for the first). A line keeps only what its
+    // cells show: a later line of an order no start, route or frequency, a
+    // line not stopped no stop signatures, a line without a dose no unit.
+    SheetLine read(RowCells& row, const SheetLine* previous) const;
+
+private:
+    static constexpr int FieldCount = 19;
+    int column(int field) const { return column_[size_t(field)]; }
+    QString text(RowCells& row, int field) const;
+    std::optional<qint64> wholeNumber(RowCells& row, int field) const;
+    double number(RowCells& row, int field) const;
+
+    std::array<int, FieldCount> column_{};
+};
+
+}  // namespace
+
 LineReader::LineReader(const QStringList& fieldNames)
 {
     static const char* const names[] = {"order_status", "stop_time",  "Doctor",     "Order_CLass",    "Repeat_Indicator",
@@ -242,29 +271,28 @@ SheetLine LineReader::read(RowCells& row, const SheetLine* previous) const
     return l;
 }
 
-namespace {
-
-// The cells of a recordset's current row.
-class CurrentRow final : public RowCells
+std::vector<SheetLine> readLines(SQLExcute& sql, const QString& callText, std::exception_ptr& failed)
 {
-public:
-    explicit CurrentRow(const Recordset& rows) : rows_(rows) {}
-    QVariant value(int column) override { return rows_.currentRowValues()[size_t(column)]; }
-
-private:
-    const Recordset& rows_;
-};
-
-}  // namespace
-
-std::vector<SheetLine> sheetLines(Recordset& rows)
-{
-    const LineReader reader(rows.columnNames());
+    std::optional<LineReader> reader;
     std::vector<SheetLine> lines;
-    lines.reserve(size_t(rows.RecordCount()));
-    CurrentRow cells(rows);
-    for (; !rows.Eof(); rows.MoveNext())
-        lines.push_back(reader.read(cells, lines.empty() ? nullptr : &lines.back()));
+    sql.EachRowOfProcedure(
+        callText,
+        [&](const QStringList& names) {
+            try {
+                reader.emplace(names);
+            } catch (...) {
+                failed = std::current_exception();
+            }
+        },
+        [&](RowCells& cells) {
+            if (failed || !reader)
+                return;
+            try {
+                lines.push_back(reader->read(cells, lines.empty() ? nullptr : &lines.back()));
+            } catch (...) {
+                failed = std::current_exception();
+            }
+        });
     return lines;
 }
 

@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <QVariant>
 
-#include <array>
+#include <exception>
 #include <optional>
 #include <span>
 #include <vector>
@@ -14,7 +14,7 @@
 enum class PatientBy;
 class Currency;
 class Recordset;
-class RowCells;
+class SQLExcute;
 struct LoadedPatient;
 class WorkbookSheet;
 struct SysParam;
@@ -66,31 +66,11 @@ QString cellText(const SheetLine& line, int col);
 // any other text is the line's own from then on.
 bool takeCellText(SheetLine& line, int col, const QString& text);
 
-// Reads lines from the rows of an order procedure's result, its fields found
-// by name once.
-class LineReader
-{
-public:
-    // A field missing raises what reading it by name raises (3265).
-    explicit LineReader(const QStringList& fieldNames);
-    // The line of one row, its cells in the result's field order; previous
-    // is the line before (none for the first). A line keeps only what its
-    // cells show: a later line of an order no start, route or frequency, a
-    // line not stopped no stop signatures, a line without a dose no unit.
-    SheetLine read(RowCells& row, const SheetLine* previous) const;
-
-private:
-    static constexpr int FieldCount = 19;
-    int column(int field) const { return column_[size_t(field)]; }
-    QString text(RowCells& row, int field) const;
-    std::optional<qint64> wholeNumber(RowCells& row, int field) const;
-    double number(RowCells& row, int field) const;
-
-    std::array<int, FieldCount> column_{};
-};
-
-// Every line of a result, from its current row on.
-std::vector<SheetLine> sheetLines(Recordset& rows);
+// The lines of an order procedure's call text, read as `sql` hands its rows
+// over. A call that fails raises; a row that cannot be read into a line (a
+// field missing) ends the lines there, and what reading it raised is left in
+// `failed` for the caller to tell once it has shown the lines before it.
+std::vector<SheetLine> readLines(SQLExcute& sql, const QString& callText, std::exception_ptr& failed);
 
 // The ticks of the lines after the nurse changed the tick of line `edited`
 // (0-based; lines[edited].ticked is the new tick): the lines of the same

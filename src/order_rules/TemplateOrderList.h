@@ -71,6 +71,8 @@ struct TemplateLine {
     // writes a row it stored; a list read leaves them empty.
     QString start;
     QString shownUnit;
+    // Ticked for import (the template import's column 0).
+    bool ticked = false;
 };
 
 // The text of a line's cell; column 0 (the tick column) is empty.

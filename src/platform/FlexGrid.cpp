@@ -88,22 +88,6 @@ std::optional<bool> quickTick(QStringView t)
     return nonZero;
 }
 
-bool isTickedText(QStringView text)
-{
-    if (text.isEmpty())
-        return false;
-    if (const std::optional<bool> quick = quickTick(text))
-        return *quick;
-    const QString t = text.trimmed().toString();
-    if (t.isEmpty())
-        return false;
-    if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
-        return true;
-    if (!IsNumeric(QVariant(t)))
-        return false;
-    return CDbl(QVariant(t)) != 0;
-}
-
 QString defaultFormat(const QString& text, const QString& pattern)
 {
     return formatCellText(text, pattern);
@@ -125,6 +109,22 @@ int listWidth(QComboBox& box)
 }
 
 } // namespace
+
+bool isTickedText(QStringView text)
+{
+    if (text.isEmpty())
+        return false;
+    if (const std::optional<bool> quick = quickTick(text))
+        return *quick;
+    const QString t = text.trimmed().toString();
+    if (t.isEmpty())
+        return false;
+    if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (!IsNumeric(QVariant(t)))
+        return false;
+    return CDbl(QVariant(t)) != 0;
+}
 
 // ---- model -------------------------------------------------------------------
 

@@ -123,7 +123,6 @@ public:
     // Makes `row` show the source's row `sourceRow`: no cells or look of its
     // own, the source's subtotal mark.
     void showSourceRow(int row, int sourceRow);
-    void setText(int row, int col, const QString& value) { cell(row, col).text = value; }
     // A cell to change (a row without cells gets them first).
     GridCell& cell(int row, int col) { return cells(row)[size_t(col)]; }
     std::vector<GridCell>& cells(int row)

@@ -2,7 +2,7 @@
 // sent to the fee procedures and what those give on the demo store, and the
 // amounts and measures of the class summary.
 
-#include "DetailRows.h"
+#include "ProcedureRows.h"
 #include "FeeListPrintSupport.h"
 #include "core/BedPatients.h"
 #include "db/Recordset.h"

@@ -7,7 +7,7 @@
 #include "order_print/windows/FeeListDocuments.h"
 #include "printing/FrmPrintPre.h"
 #include "support/GoldenPages.h"
-#include "DetailRows.h"
+#include "ProcedureRows.h"
 #include "FeeListPrintSupport.h"
 
 #include <QRegularExpression>

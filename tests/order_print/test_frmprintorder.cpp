@@ -3,6 +3,9 @@
 #include "support/WorkbookOnDisk.h"
 #include "support/BuildPaths.h"
 
+#include "ProcedureRows.h"
+
+
 #include "core/SharedRecords.h"
 #include "core/SysParams.h"
 #include "db/Connection.h"
@@ -321,10 +324,11 @@ TEST_F(OrderPrintWindowTest, TheGridShowsEachRecordsLineAndReportsWhatFails)
     const int n = lines(*w);
     ASSERT_GE(n, 300);
     {
-        // The lines as read from the whole result at once.
+        // The lines of the whole result taken as one set, then read as the
+        // window reads rows.
         auto sql = CreateObjectAs<SQLExcute>(QString::fromLatin1(SQLExcute::ProgId));
-        Recordset rs = sql->ExecuteProcedure(OrderSheet::ordersCall(w->PatientID, w->VisitID, 0, 9, 1, QString()));
-        const std::vector<OrderSheet::SheetLine> made = OrderSheet::sheetLines(rs);
+        const std::vector<OrderSheet::SheetLine> made = sheetLinesOf(
+            sql->ExecuteProcedure(OrderSheet::ordersCall(w->PatientID, w->VisitID, 0, 9, 1, QString())));
         ASSERT_EQ(int(made.size()), n);
         for (int r = 1; r <= n; ++r)
             for (int c = 0; c < OrderSheet::GridColumns; ++c)

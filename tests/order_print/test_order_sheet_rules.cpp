@@ -1,5 +1,7 @@
 #include "support/DemoStoreTest.h"
 
+#include "ProcedureRows.h"
+
 #include "core/OrderSheetPaper.h"
 #include "core/SharedRecords.h"
 #include "db/CallText.h"
@@ -49,8 +51,7 @@ std::vector<QVariant> orderRow(const std::map<QString, QVariant>& changes = {})
 
 std::vector<SheetLine> linesOf(const std::vector<std::vector<QVariant>>& rows)
 {
-    Recordset rs(OrderFields, rows);
-    return sheetLines(rs);
+    return sheetLinesOf(Recordset(OrderFields, rows));
 }
 
 QStringList textsOf(const SheetLine& line)
@@ -221,8 +222,7 @@ TEST(OrderGridLine, AFieldGivenTwiceIsReadAsTheSetReadsIt)
     names << QStringLiteral("ORDER_TEXT");
     std::vector<QVariant> row = orderRow();
     row.push_back(QStringLiteral("另一医嘱"));
-    Recordset rs(names, {row});
-    EXPECT_EQ(cellText(sheetLines(rs).at(0), ColText), QStringLiteral("头孢曲松钠 1g"));
+    EXPECT_EQ(cellText(sheetLinesOf(Recordset(names, {row})).at(0), ColText), QStringLiteral("头孢曲松钠 1g"));
 }
 
 // An order number shows its digits, however many: at and around each power

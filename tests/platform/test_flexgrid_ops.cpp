@@ -450,7 +450,7 @@ TEST(FlexGridOps, SubtotalRowsGoInAmongRowsThatKeepTheirSettings)
                     table.insertRow(at);
                     const QStringList cells = texts.split(u'|');
                     for (int c = 0; c < 4; ++c)
-                        table.setText(at, c, cells[c]);
+                        table.cell(at, c).text = cells[c];
                 }
                 table.rows[6].status = 7;
                 SubtotalRequest amount = quantity;
@@ -503,8 +503,8 @@ TEST(FlexGridOps, SubtotalRowsOfTheSameTextsStayRowsOfTheirOwn)
                               "A|1", u"A计|1"_s};
         ASSERT_EQ(rowTexts(table), expected);
         table.cell(2, 1).text = u"9"_s;
-        table.setText(10, 0, u"A计"_s);
-        table.setText(10, 1, u"7"_s);
+        table.cell(10, 0).text = u"A计"_s;
+        table.cell(10, 1).text = u"7"_s;
         QStringList changed = expected;
         changed[2] = u"A计|9"_s;
         changed[10] = u"A计|7"_s;

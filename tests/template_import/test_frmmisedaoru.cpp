@@ -123,6 +123,11 @@ TEST_F(TemplateImportTest, ClickOnTheTickColumnAndSpaceTickByTheRules)
     EXPECT_EQ(ticks().join(QString()), QStringLiteral("-----"));
     window->cmdSelect_Click();
     EXPECT_EQ(ticks().join(QString()), QStringLiteral("xxxxx"));
+    // A ticked row is still its template order, shown from it.
+    for (int r = 1; r < window->flxOrderList->Rows(); ++r) {
+        EXPECT_GE(window->flxOrderList->sourceRow(r), 0) << r;
+        EXPECT_EQ(window->flxOrderList->TextMatrix(r, 0), QStringLiteral("True")) << r;
+    }
     // A reload starts from unticked rows.
     window->optTypePermanent->setChecked(true);
     window->optTypePermanent_Click();

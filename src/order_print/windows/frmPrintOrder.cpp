@@ -465,27 +465,8 @@ void frmPrintOrder::cmdQuery_Click()
 // lines before it are shown.
 void frmPrintOrder::FillOrderGrid(SQLExcute& sql, const QString& callText)
 {
-    std::optional<OrderSheet::LineReader> reader;
     std::exception_ptr failed;
-    std::vector<OrderSheet::SheetLine> lines;
-    sql.EachRowOfProcedure(
-        callText,
-        [&](const QStringList& names) {
-            try {
-                reader.emplace(names);
-            } catch (...) {
-                failed = std::current_exception();
-            }
-        },
-        [&](RowCells& cells) {
-            if (failed || !reader)
-                return;
-            try {
-                lines.push_back(reader->read(cells, lines.empty() ? nullptr : &lines.back()));
-            } catch (...) {
-                failed = std::current_exception();
-            }
-        });
+    std::vector<OrderSheet::SheetLine> lines = OrderSheet::readLines(sql, callText, failed);
     clearGrid();
     guarded([&] {
         lines_ = std::make_shared<TypedRows<OrderSheet::SheetLine>>(std::move(lines), &OrderSheet::cellText);

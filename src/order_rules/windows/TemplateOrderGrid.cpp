@@ -48,11 +48,20 @@ std::shared_ptr<TypedRows<TemplateLine>> loadOrderGrid(FlexGrid& grid, const QSt
         failure = std::current_exception();
     }
     WaitCursor wait;
-    // The grid makes a cell's text of a line when it shows it; a row ticked
-    // or written since gets cells of its own. Every row starts unticked.
+    // The grid makes a cell's text of a line when it shows it; a tick goes
+    // into the line, any other text written turns its row into cells.
     auto shown = std::make_shared<TypedRows<TemplateLine>>(
         std::move(lines), [ticks](const TemplateLine& line, int col) {
-            return col == 0 && ticks ? QStringLiteral("False") : cellText(line, col);
+            if (col == 0 && ticks)
+                return line.ticked ? QStringLiteral("True") : QStringLiteral("False");
+            return cellText(line, col);
+        });
+    if (ticks)
+        shown->takeEdits([](TemplateLine& line, int col, const QString& text) {
+            if (col != 0)
+                return false;
+            line.ticked = isTickedText(text);
+            return true;
         });
     grid.setRowSource(1, shown);
     // A failure while a line is read leaves the lines before it listed and

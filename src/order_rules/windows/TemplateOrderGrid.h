@@ -25,7 +25,8 @@ void layOutOrderGrid(FlexGrid& grid, bool ticks);
 // The template's orders of the type (ordersQuery) and class, read into the
 // grid from its first order row, a main order's sub-orders after it. An
 // order for which leaveOut(order, sub) is true is not listed; with ticks
-// every row starts unticked ("False"). Answers the lines, the grid's row
+// every row starts unticked ("False") and a tick written into column 0 goes
+// into its line ("True" or "False" shown). Answers the lines, the grid's row
 // source: grid row r shows line r - 1.
 std::shared_ptr<TypedRows<TemplateLine>> loadOrderGrid(
     FlexGrid& grid, const QString& templateNo, std::optional<int> type, const QString& classText, bool ticks,

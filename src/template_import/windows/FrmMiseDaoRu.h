@@ -152,8 +152,8 @@ private:
     void reloadAfterImport();
 
     LoadedPatient patient_;
-    // The lines the order list shows, row r line r - 1: the list only ever
-    // reloads its rows (ticks are written into their cells).
+    // The lines the order list shows, row r line r - 1, with their ticks:
+    // the list only ever reloads its rows.
     std::shared_ptr<const TypedRows<TemplateList::TemplateLine>> lines_;
     // What the editor calls back: GetOrder and the list's reload.
     std::unique_ptr<ImportOrderOpener> opener_;
