@@ -66,28 +66,6 @@ QColor toColor(const QVariant& value)
     return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
 }
 
-// What a tick cell holds is nearly always "-1", "1" or "0" (or empty), and
-// the grid asks at every write: a sign and a few plain digits are told by
-// their characters alone. Anything else (blanks, "True", decimals, &H...)
-// takes the general conversion.
-std::optional<bool> quickTick(QStringView t)
-{
-    // Short enough that no digit string here can be out of a double's range.
-    if (t.isEmpty() || t.size() > 15)
-        return std::nullopt;
-    qsizetype i = (t[0] == u'-' || t[0] == u'+') ? 1 : 0;
-    if (i == t.size())
-        return std::nullopt;
-    bool nonZero = false;
-    for (; i < t.size(); ++i) {
-        const char16_t c = t[i].unicode();
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        nonZero = nonZero || c != u'0';
-    }
-    return nonZero;
-}
-
 QString defaultFormat(const QString& text, const QString& pattern)
 {
     return formatCellText(text, pattern);
@@ -112,10 +90,6 @@ int listWidth(QComboBox& box)
 
 bool isTickedText(QStringView text)
 {
-    if (text.isEmpty())
-        return false;
-    if (const std::optional<bool> quick = quickTick(text))
-        return *quick;
     const QString t = text.trimmed().toString();
     if (t.isEmpty())
         return false;
