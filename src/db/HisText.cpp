@@ -109,17 +109,6 @@ int compare(QStringView a, QStringView b)
 {
     a = withoutTrailingBlanks(a);
     b = withoutTrailingBlanks(b);
-    // Names compared here often share a long start (护士工作站…): equal code
-    // units fold alike, so folding begins where they first differ, or one
-    // unit before when that split a surrogate pair.
-    qsizetype same = 0;
-    const qsizetype n = std::min(a.size(), b.size());
-    while (same < n && a[same] == b[same])
-        ++same;
-    if (same > 0 && a[same - 1].isHighSurrogate())
-        --same;
-    a = a.sliced(same);
-    b = b.sliced(same);
     auto reader = [](QStringView s) {
         return [s, i = qsizetype(0)](char32_t& c) mutable {
             if (i >= s.size())
