@@ -11,18 +11,6 @@ namespace HisText {
 
 namespace {
 
-char32_t fold(char32_t c)
-{
-    if (c < 0x80)
-        return (c >= 'A' && c <= 'Z') ? c + 32 : c;
-    // Han characters (and the blocks between them) have no case: the texts
-    // here are mostly Chinese, and asking Qt for each one is most of a
-    // comparison's cost.
-    if (c >= 0x3400 && c <= 0x9FFF)
-        return c;
-    return QChar::toCaseFolded(c);
-}
-
 // Next code point of UTF-8 text; malformed bytes stand for themselves so that
 // the order stays total.
 char32_t nextUtf8(const unsigned char*& p, const unsigned char* end)
@@ -64,8 +52,10 @@ int compareWith(Next nextA, Next nextB)
         const bool hasB = nextB(b);
         if (!hasA || !hasB)
             return hasA ? 1 : (hasB ? -1 : 0);
-        a = fold(a);
-        b = fold(b);
+        if (a == b)  // equal code points fold alike
+            continue;
+        a = QChar::toCaseFolded(a);
+        b = QChar::toCaseFolded(b);
         if (a != b)
             return a < b ? -1 : 1;
     }
@@ -119,17 +109,6 @@ int compare(QStringView a, QStringView b)
 {
     a = withoutTrailingBlanks(a);
     b = withoutTrailingBlanks(b);
-    // Names compared here often share a long start (护士工作站…): equal code
-    // units fold alike, so folding begins where they first differ, or one
-    // unit before when that split a surrogate pair.
-    qsizetype same = 0;
-    const qsizetype n = std::min(a.size(), b.size());
-    while (same < n && a[same] == b[same])
-        ++same;
-    if (same > 0 && a[same - 1].isHighSurrogate())
-        --same;
-    a = a.sliced(same);
-    b = b.sliced(same);
     auto reader = [](QStringView s) {
         return [s, i = qsizetype(0)](char32_t& c) mutable {
             if (i >= s.size())
@@ -152,10 +131,11 @@ int compareUtf8(const char* a, qsizetype aLength, const char* b, qsizetype bLeng
         --aLength;
     while (bLength > 0 && b[bLength - 1] == ' ')
         --bLength;
-    // Keys are mostly ASCII codes, and the store calls this at every key
-    // comparison: ASCII runs are folded here byte by byte; from the first
-    // other byte on (a character boundary in both) the texts are read as
-    // code points.
+    // Keys are mostly ASCII codes, dates and numbers, and the store calls
+    // this at every key comparison (a grouping of 100,000 bill lines makes
+    // some two million calls): ASCII runs are compared here byte by byte;
+    // from the first other byte on (a character boundary in both) the texts
+    // are read as code points.
     qsizetype i = 0;
     const qsizetype n = std::min(aLength, bLength);
     for (; i < n; ++i) {
@@ -163,13 +143,12 @@ int compareUtf8(const char* a, qsizetype aLength, const char* b, qsizetype bLeng
         if (x >= 0x80 || y >= 0x80)
             break;
         if (x != y) {
-            const char32_t fx = fold(x), fy = fold(y);
+            const char32_t fx = QChar::toCaseFolded(x), fy = QChar::toCaseFolded(y);
             if (fx != fy)
                 return fx < fy ? -1 : 1;
         }
     }
-    // All ASCII up to the shorter one's end (an index's keys mostly): the
-    // longer text is the greater.
+    // All ASCII up to the shorter one's end: the longer text is the greater.
     if (i == n)
         return aLength == bLength ? 0 : (aLength > bLength ? 1 : -1);
     a += i;
@@ -203,7 +182,7 @@ LikePattern::LikePattern(QStringView patternText, QChar escape) : escape_(escape
         const char32_t c = raw[i];
         if (!escape.isNull() && c == escape.unicode() && i + 1 < raw.size()) {
             ++i;
-            items_.push_back({Literal, fold(raw[i])});
+            items_.push_back({Literal, QChar::toCaseFolded(raw[i])});
         } else if (c == U'%') {
             literalsOnly = literalsOnly && !items_.empty();  // "%..." is no start
             if (items_.empty() || items_.back().kind != Run)
@@ -214,7 +193,7 @@ LikePattern::LikePattern(QStringView patternText, QChar escape) : escape_(escape
             literalsOnly = false;
             continue;
         } else {
-            items_.push_back({Literal, fold(c)});
+            items_.push_back({Literal, QChar::toCaseFolded(c)});
         }
         // A lone surrogate has no UTF-8 of its own.
         if (QChar::isSurrogate(raw[i]))
@@ -255,7 +234,7 @@ std::optional<bool> LikePattern::startMatchesUtf8(const char* value, qsizetype v
         if ((c >= 0xD800 && c <= 0xDFFF) || (length == 2 && c < 0x80) || (length == 3 && c < 0x800)
             || (length == 4 && (c < 0x10000 || c > 0x10FFFF)))
             return std::nullopt;
-        if (items_[i].kind == Literal && items_[i].c != fold(c))
+        if (items_[i].kind == Literal && items_[i].c != QChar::toCaseFolded(c))
             return false;
     }
     return true;
@@ -290,7 +269,8 @@ bool LikePattern::matches(QStringView valueText) const
         }
         qsizetype after = 0;
         const char32_t c = codePointAt(v, after);
-        if (p < size && (items_[p].kind == One || (items_[p].kind == Literal && items_[p].c == fold(c)))) {
+        if (p < size
+            && (items_[p].kind == One || (items_[p].kind == Literal && items_[p].c == QChar::toCaseFolded(c)))) {
             ++p;
             v = after;
         } else if (starP != SIZE_MAX) {
@@ -314,7 +294,7 @@ std::optional<PrefixRange> prefixRange(QStringView text)
     for (char32_t& c : folded) {
         if (QChar::isSurrogate(c))
             return std::nullopt;
-        c = fold(c);
+        c = QChar::toCaseFolded(c);
     }
     // Lexicographic on folded code points: the folded text with its last code
     // point one up bounds the texts that go on from the folded text. That
@@ -325,7 +305,7 @@ std::optional<PrefixRange> prefixRange(QStringView text)
     if (last > 0x10FFFF || QChar::isSurrogate(last) || last == U' ')  // a trailing blank would not count
         return std::nullopt;
     for (const char32_t c : folded)
-        if (fold(c) != c)
+        if (QChar::toCaseFolded(c) != c)
             return std::nullopt;
     return PrefixRange{text.toString(), QString::fromUcs4(folded.data(), qsizetype(folded.size()))};
 }
@@ -348,12 +328,7 @@ FoldedText::FoldedText(const char* text, qsizetype textLength)
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     const auto* end = p + textLength;
     while (p < end)
-        folded_.push_back(fold(nextUtf8(p, end)));
-    // Beyond ASCII only KELVIN SIGN and LONG S fold to an ASCII letter (k, s).
-    if (!folded_.empty() && folded_[0] < 0x80 && folded_[0] != U'k' && folded_[0] != U's') {
-        first_ = static_cast<unsigned char>(folded_[0]);
-        firstOtherCase_ = first_ >= 'a' && first_ <= 'z' ? first_ - 32 : first_;
-    }
+        folded_.push_back(QChar::toCaseFolded(nextUtf8(p, end)));
 }
 
 // Whether the value's code points from p on begin with the text's, folded as
@@ -364,7 +339,7 @@ bool FoldedText::at(const unsigned char* p, const unsigned char* end) const
     for (const char32_t t : folded_) {
         if (p >= end)
             return false;
-        const char32_t c = *p < 0x80 ? fold(*p++) : fold(nextUtf8(p, end));
+        const char32_t c = QChar::toCaseFolded(nextUtf8(p, end));
         if (c != t)
             return false;
     }
@@ -387,23 +362,12 @@ bool FoldedText::inUtf8(const char* value, qsizetype valueLength) const
         return false;
     const auto* p = reinterpret_cast<const unsigned char*>(value);
     const auto* end = p + valueLength;
-    if (first_) {
-        // An ASCII byte is never part of a longer UTF-8 sequence, so each
-        // one found starts a code point.
-        for (; p < end; ++p)
-            if ((*p == first_ || *p == firstOtherCase_) && at(p, end))
-                return true;
-        return false;
-    }
     while (true) {
         if (at(p, end))
             return true;
         if (p >= end)
             return false;
-        if (*p < 0x80)
-            ++p;
-        else
-            nextUtf8(p, end);
+        nextUtf8(p, end);
     }
 }
 

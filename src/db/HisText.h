@@ -101,10 +101,6 @@ public:
 private:
     bool at(const unsigned char* p, const unsigned char* end) const;
     std::vector<char32_t> folded_;
-    // The text's first letter, when it is ASCII and no other code point but
-    // its other case folds to it: a value can hold the text only from a
-    // byte that is one of the two, so a search looks at those bytes alone.
-    unsigned char first_ = 0, firstOtherCase_ = 0;
 };
 
 } // namespace HisText

@@ -3,7 +3,6 @@
 #include "db/DateText.h"
 #include "db/HisText.h"
 #include "db/SqlTokens.h"
-#include "platform/TextCollation.h"
 #include "platform/VbValue.h"
 
 #include <QHash>
@@ -163,7 +162,7 @@ struct Recordset::Data
         spelledNames.clear();
         foldedNames.clear();
         for (int c = 0; c < int(columns.size()); ++c) {
-            const QString folded = caseFolded(columns[c]);
+            const QString folded = columns[c].toCaseFolded();
             if (!foldedNames.contains(folded))
                 foldedNames.insert(folded, c);
             if (!spelledNames.contains(columns[c]))
@@ -188,7 +187,7 @@ struct Recordset::Data
     {
         if (const auto spelled = spelledNames.constFind(name); spelled != spelledNames.constEnd())
             return *spelled;
-        return foldedNames.value(caseFolded(name), -1);
+        return foldedNames.value(name.toCaseFolded(), -1);
     }
 
     bool passes(const QVariant& v) const

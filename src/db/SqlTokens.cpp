@@ -1,11 +1,6 @@
 #include "db/SqlTokens.h"
 
-#include "platform/TextCollation.h"
-
 #include <QStringList>
-
-#include <algorithm>
-#include <array>
 
 namespace SqlTokens {
 
@@ -24,26 +19,12 @@ QString Token::name() const
 
 bool Token::is(QStringView keyword) const
 {
-    return kind == TokenKind::Identifier && sameIgnoringCase(text, keyword);
+    return kind == TokenKind::Identifier && text.compare(keyword, Qt::CaseInsensitive) == 0;
 }
 
 namespace {
 
 bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
-
-// ASCII letters, digits and the marks a bare word may hold: a statement is
-// mostly ASCII, and its words are told by these tests without asking Qt
-// what kind of character each letter is.
-constexpr bool asciiWordPart(char16_t c)
-{
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_'
-           || c == u'@' || c == u'#' || c == u'$';
-}
-
-constexpr bool asciiWordStart(char16_t c)
-{
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' || c == u'@' || c == u'#';
-}
 
 bool isIdentStart(QChar c)
 {
@@ -52,9 +33,7 @@ bool isIdentStart(QChar c)
 
 bool isIdentPart(QChar c)
 {
-    if (c.unicode() < 128)
-        return asciiWordPart(c.unicode());
-    return isIdentStart(c) || c.isLetterOrNumber() || c.isMark();
+    return isIdentStart(c) || c.isLetterOrNumber() || c.isMark() || c == u'$';
 }
 
 qsizetype scanQuoted(const QString& s, qsizetype i, QChar close)
@@ -90,156 +69,75 @@ bool twoCharacterOperator(QChar a, QChar b)
 
 } // namespace
 
-namespace {
-
-// What an ASCII character starts, looked up once per token instead of
-// tested against each kind in turn.
-enum class Starts : unsigned char { Operator, Space, Word, Digit, Punct, Quote, Bracket, DoubleQuote, Minus, Slash, Parameter };
-
-constexpr std::array<Starts, 128> startsTable()
-{
-    std::array<Starts, 128> t{};
-    for (char16_t c = 0; c < 128; ++c) {
-        if (c == u' ' || (c >= 9 && c <= 13))
-            t[c] = Starts::Space;
-        else if (c >= u'0' && c <= u'9')
-            t[c] = Starts::Digit;
-        else if (asciiWordStart(c))
-            t[c] = Starts::Word;
-    }
-    t[u'.'] = t[u','] = t[u'('] = t[u')'] = t[u';'] = Starts::Punct;
-    t[u'\''] = Starts::Quote;
-    t[u'['] = Starts::Bracket;
-    t[u'"'] = Starts::DoubleQuote;
-    t[u'-'] = Starts::Minus;
-    t[u'/'] = Starts::Slash;
-    t[u'?'] = Starts::Parameter;
-    return t;
-}
-
-constexpr std::array<Starts, 128> kStarts = startsTable();
-
-constexpr std::array<bool, 128> wordPartTable()
-{
-    std::array<bool, 128> t{};
-    for (char16_t c = 0; c < 128; ++c)
-        t[c] = asciiWordPart(c);
-    return t;
-}
-
-constexpr std::array<bool, 128> kWordPart = wordPartTable();
-
-} // namespace
-
 QList<Token> tokenise(const QString& s)
 {
     const qsizetype n = s.size();
-    const char16_t* const p = QStringView(s).utf16();
     QList<Token> out;
     qsizetype i = 0;
-    auto push = [&](TokenKind kind, qsizetype start) { out.append(Token{kind, s.mid(start, i - start)}); };
-    auto isSpace = [](char16_t c) { return c < 128 ? kStarts[c] == Starts::Space : QChar::isSpace(c); };
-    auto isPart = [](char16_t c) { return c < 128 ? kWordPart[c] : isIdentPart(QChar(c)); };
     while (i < n) {
         const qsizetype start = i;
-        const char16_t c = p[i];
-        // The character after: only a few kinds look at it.
-        auto next = [&] { return i + 1 < n ? p[i + 1] : char16_t(0); };
-        Starts starts;
-        if (c < 128)
-            starts = kStarts[c];
-        else if (QChar::isSpace(c))
-            starts = Starts::Space;
-        else if (isIdentStart(QChar(c)))
-            starts = Starts::Word;
-        else
-            starts = Starts::Operator;
+        const QChar c = s[i];
+        const QChar next = i + 1 < n ? s[i + 1] : QChar();
         TokenKind kind = TokenKind::Operator;
-        switch (starts) {
-        case Starts::Space:
-            while (i < n && isSpace(p[i]))
+        if (c.isSpace()) {
+            while (i < n && s[i].isSpace())
                 ++i;
             kind = TokenKind::Space;
-            break;
-        case Starts::Minus:
-            if (next() != u'-') {
-                ++i;
-                kind = TokenKind::Operator;
-                break;
-            }
-            while (i < n && p[i] != u'\n')
+        } else if (c == u'-' && next == u'-') {
+            while (i < n && s[i] != u'\n')
                 ++i;
             kind = TokenKind::Comment;
-            break;
-        case Starts::Slash:
-            if (next() != u'*') {
-                ++i;
-                kind = TokenKind::Operator;
-                break;
-            }
-            {
-                const qsizetype end = s.indexOf(QStringLiteral("*/"), i + 2);
-                i = end < 0 ? n : end + 2;
-            }
+        } else if (c == u'/' && next == u'*') {
+            const qsizetype end = s.indexOf(QStringLiteral("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
             kind = TokenKind::Comment;
-            break;
-        case Starts::Quote:
+        } else if (c == u'\'') {
             i = scanQuoted(s, i, u'\'');
             kind = TokenKind::String;
-            break;
-        case Starts::Bracket:
+        } else if (c == u'[') {
             i = scanQuoted(s, i, u']');
             kind = TokenKind::Quoted;
-            break;
-        case Starts::DoubleQuote:
+        } else if (c == u'"') {
             i = scanQuoted(s, i, u'"');
             kind = TokenKind::Quoted;
-            break;
-        case Starts::Digit:
-            while (i < n && isAsciiDigit(p[i]))
+        } else if (isAsciiDigit(c)) {
+            while (i < n && isAsciiDigit(s[i]))
                 ++i;
-            if (i < n && p[i] == u'.' && !(i + 1 < n && p[i + 1] == u'.')) {
+            if (i < n && s[i] == u'.' && !(i + 1 < n && s[i + 1] == u'.')) {
                 ++i;
-                while (i < n && isAsciiDigit(p[i]))
+                while (i < n && isAsciiDigit(s[i]))
                     ++i;
             }
-            if (i < n && (p[i] == u'e' || p[i] == u'E')) {
+            if (i < n && (s[i] == u'e' || s[i] == u'E')) {
                 qsizetype k = i + 1;
-                if (k < n && (p[k] == u'+' || p[k] == u'-'))
+                if (k < n && (s[k] == u'+' || s[k] == u'-'))
                     ++k;
-                if (k < n && isAsciiDigit(p[k])) {
+                if (k < n && isAsciiDigit(s[k])) {
                     i = k;
-                    while (i < n && isAsciiDigit(p[i]))
+                    while (i < n && isAsciiDigit(s[i]))
                         ++i;
                 }
             }
             kind = TokenKind::Number;
-            break;
-        case Starts::Word:
-            if ((c == u'N' || c == u'n') && next() == u'\'') {
-                i = scanQuoted(s, i + 1, u'\'');
-                kind = TokenKind::String;
-                break;
-            }
+        } else if ((c == u'N' || c == u'n') && next == u'\'') {
+            i = scanQuoted(s, i + 1, u'\'');
+            kind = TokenKind::String;
+        } else if (isIdentStart(c)) {
             ++i;
-            while (i < n && isPart(p[i]))
+            while (i < n && isIdentPart(s[i]))
                 ++i;
             kind = TokenKind::Identifier;
-            break;
-        case Starts::Parameter:
+        } else if (c == u'?') {
             ++i;
             kind = TokenKind::Parameter;
-            break;
-        case Starts::Punct:
+        } else if (c == u'.' || c == u',' || c == u'(' || c == u')' || c == u';') {
             ++i;
             kind = TokenKind::Punct;
-            break;
-        case Starts::Operator:
-            i += (i + 1 < n && twoCharacterOperator(QChar(c), QChar(next()))) ? 2 : 1;
+        } else {
+            i += (i + 1 < n && twoCharacterOperator(c, next)) ? 2 : 1;
             kind = TokenKind::Operator;
-            break;
         }
-        push(kind, start);
+        out.append(Token{kind, s.mid(start, i - start)});
     }
     return out;
 }

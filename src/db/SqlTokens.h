@@ -32,13 +32,6 @@ struct Token
     QString name() const;
     // Case-blind keyword test for bare words.
     bool is(QStringView keyword) const;
-    // The same for a keyword written in the code: a word of another length
-    // is passed over here, without the keyword's length counted first.
-    template <qsizetype N>
-    bool is(const char16_t (&keyword)[N]) const
-    {
-        return kind == TokenKind::Identifier && text.size() == N - 1 && is(QStringView(keyword, N - 1));
-    }
     bool isPunct(QChar c) const { return kind == TokenKind::Punct && text.size() == 1 && text[0] == c; }
     bool isOp(QStringView op) const { return kind == TokenKind::Operator && text == op; }
 };
@@ -52,7 +45,3 @@ QString join(const QList<Token>& tokens);
 QString unquote(const Token& stringToken);
 
 } // namespace SqlTokens
-
-// A kind and a text: moved in memory as its bytes, as a list of tokens is
-// grown, cut and spliced.
-Q_DECLARE_TYPEINFO(SqlTokens::Token, Q_RELOCATABLE_TYPE);

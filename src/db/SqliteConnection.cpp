@@ -4,7 +4,6 @@
 #include "db/DateText.h"
 #include "db/HisText.h"
 #include "platform/AppPaths.h"
-#include "platform/TextCollation.h"
 
 #include <QDir>
 #include <QFile>
@@ -853,7 +852,7 @@ void SqliteConnection::describe(sqlite3_stmt* st, Shape& shape)
         const QString name = QString::fromUtf8(sqlite3_column_name(st, c));
         // a.*, b.* may name a column twice; the first one is the field.
         const bool seen = std::any_of(shape.names.begin(), shape.names.end(),
-                                      [&](const QString& n) { return sameIgnoringCase(n, name); });
+                                      [&](const QString& n) { return n.compare(name, Qt::CaseInsensitive) == 0; });
         if (seen)
             continue;
         shape.names.append(name);

@@ -2,7 +2,6 @@
 
 #include "platform/AppError.h"
 #include "platform/CodePage.h"
-#include "platform/TextCollation.h"
 
 #include <QDir>
 #include <QFile>
@@ -219,9 +218,9 @@ std::optional<Entry> entryOf(QStringView line)
     return std::nullopt;
 }
 
-bool sameName(const QString& a, const QString& b)
+bool sameName(QStringView a, QStringView b)
 {
-    return sameIgnoringCase(a, b);
+    return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 using SettingsSection = SettingsSnapshot::Section;
@@ -231,7 +230,7 @@ using SettingsSections = QList<SettingsSection>;
 qsizetype sectionIndex(const SettingsSections& sections, QStringView name)
 {
     for (qsizetype i = 0; i < sections.size(); ++i) {
-        if (sameIgnoringCase(sections[i].name, name))
+        if (sameName(sections[i].name, name))
             return i;
     }
     return -1;
@@ -248,7 +247,7 @@ public:
     void add(QStringView line)
     {
         if (auto name = sectionName(line)) {
-            const QString folded = caseFolded(*name);
+            const QString folded = name->toCaseFolded();
             const auto at = sectionAt_.constFind(folded);
             if (at != sectionAt_.cend()) {
                 current_ = *at;
@@ -262,7 +261,7 @@ public:
         auto entry = current_ >= 0 ? entryOf(line) : std::nullopt;
         if (!entry)
             return;
-        const std::pair<qsizetype, QString> key{current_, caseFolded(entry->key)};
+        const std::pair<qsizetype, QString> key{current_, entry->key.toCaseFolded()};
         if (keys_.contains(key))
             return;
         keys_.insert(key);
@@ -798,7 +797,7 @@ const QString* SettingsSnapshot::find(const Section* section, QStringView key)
     if (!section)
         return nullptr;
     for (const Entry& e : section->entries) {
-        if (sameIgnoringCase(e.key, key))
+        if (sameName(e.key, key))
             return &e.value;
     }
     return nullptr;
