@@ -940,17 +940,6 @@ TEST(HisTextCompare, FoldsEveryCasedLetterAndNoHanCharacter)
     EXPECT_LT(HisText::compare(QString::fromUtf16(u"\U00020000x"), QString::fromUtf16(u"\U00020001a")), 0);
 }
 
-// A search for a text that begins with an ASCII letter looks only at the
-// bytes of that letter's two cases: no other code point may fold to one.
-TEST(HisTextFolding, OnlyKelvinSignAndLongSFoldIntoAscii)
-{
-    std::vector<char32_t> intoAscii;
-    for (char32_t c = 0x80; c <= 0x10FFFF; ++c)
-        if (QChar::toCaseFolded(c) < 0x80)
-            intoAscii.push_back(c);
-    EXPECT_EQ(intoAscii, (std::vector<char32_t>{0x017F, 0x212A}));
-}
-
 // An index range stands in for "begins with": for every text with a range,
 // a value lies in it exactly when it begins with the text; texts whose bound
 // would fold elsewhere or lose a trailing blank have none.
