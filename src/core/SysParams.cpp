@@ -3,6 +3,7 @@
 #include "core/Dictionaries.h"
 #include "core/ErrorReporter.h"
 #include "core/OrderSheetPaper.h"
+#include "db/HisText.h"
 #include "platform/AppError.h"
 #include "platform/AppPaths.h"
 #include "platform/SettingsStore.h"
@@ -387,10 +388,17 @@ void GetNurseStationParams(SysParam& R)
         rs = sql->ExecuteSQLText(statement);
         bool first = true;
         for (const Row& row : rows) {
+            // The name's first row, its name compared as the store compares
+            // texts (without regard to case or trailing blanks).
+            const QString name = QString::fromUtf8(row.name);
             std::optional<QVariant> value;
-            rs->setFilter(QStringLiteral("parame_name = '%1'").arg(QString::fromUtf8(row.name)));
-            if (!rs->Eof())
-                value = rs->Fields(QStringLiteral("parame_value")).Value();
+            for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
+                const QVariant stored = rs->Fields(QStringLiteral("parame_name")).Value();
+                if (stored.isValid() && !stored.isNull() && HisText::compare(CStr(stored), name) == 0) {
+                    value = rs->Fields(QStringLiteral("parame_value")).Value();
+                    break;
+                }
+            }
             if (value && usableValue(*value))
                 row.apply(R, valueIsOne(*value));
             if (first) {
