@@ -221,7 +221,7 @@ CostDetails costDetails(BillLines lines)
 {
     CostDetails details;
     details.lines = std::move(lines);
-    const std::vector<BillLine>& listed = details.lines.lines;
+    const QList<BillLine>& listed = details.lines.lines;
     const BillNames& names = details.lines.names;
     // At most a total for each line.
     details.rows.reserve(listed.size() * 2);

@@ -103,11 +103,14 @@ private:
 };
 
 // The one way a list hands its grid typed rows: its records in a vector and
-// a function that makes a cell's text of a record, with its cells' look and
-// its subtotal mark and the edits its records take where the list has them.
-// The records are added, removed and changed here, and the grid showing them
-// is told.
-template <class Row>
+// a function that makes a cell's text of a record, with its cells' look, its
+// subtotal mark and the edits its records take where the list has them. The
+// records are added, removed and changed here, and the grid showing them is
+// told. A list read without a known count may keep its records in a QList
+// of a type declared relocatable (Q_DECLARE_TYPEINFO), which grows by moving
+// its memory where a std::vector moves each record at every doubling: the
+// bill lines of a long stay (see BillLines).
+template <class Row, class Rows = std::vector<Row>>
 class TypedRows final : public GridRowSource
 {
 public:
@@ -116,12 +119,12 @@ public:
     using Mark = std::function<bool(const Row& row)>;
     using Edit = std::function<bool(Row& row, int col, const QString& text)>;
 
-    TypedRows(std::vector<Row> rows, Text text, Look look = {}, Mark subtotal = {})
+    TypedRows(Rows rows, Text text, Look look = {}, Mark subtotal = {})
         : rows_(std::move(rows)), text_(std::move(text)), look_(std::move(look)), subtotal_(std::move(subtotal))
     {
     }
 
-    const std::vector<Row>& rows() const { return rows_; }
+    const Rows& rows() const { return rows_; }
     // A row, out of range raising std::out_of_range (as do the changes below).
     const Row& at(int row) const { return rows_[inRange(row)]; }
     // A row to change; changed(row) then tells the grid.
@@ -165,7 +168,7 @@ private:
         return row;
     }
 
-    std::vector<Row> rows_;
+    Rows rows_;
     Text text_;
     Look look_;
     Mark subtotal_;

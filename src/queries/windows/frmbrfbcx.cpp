@@ -395,7 +395,7 @@ void frmbrfbcx::cbQuery_Click()
         // is of exactly the rows shown. The grid asks the lines for the texts
         // it shows.
         const Currency total = fees.total;
-        grdCosts->setRowSource(1, std::make_shared<TypedRows<BillLine>>(
+        grdCosts->setRowSource(1, std::make_shared<TypedRows<BillLine, QList<BillLine>>>(
                                       std::move(fees.lines.lines),
                                       [names = std::move(fees.lines.names)](const BillLine& line, int col) {
                                           return feeCellText(names, line, col);
