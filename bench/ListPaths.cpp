@@ -98,10 +98,11 @@ RawQuery::Read keepBillLines(RawQuery::Prepared& prepared)
     return read;
 }
 
-// No server member reads a patient's bill lines yet: this is the statement a
-// window's bill-line server would send (the patient's lines between two
-// billing times, in line order) through the program's SQL server, and every
-// field of every row read by name as a window fills its grid.
+// A patient's bill lines between two billing times, in line order, as a
+// window sends a statement of its own through the program's SQL server and
+// reads every field of every row by name to fill its grid. The windows that
+// list bill lines read them through InpBillDetails instead, as the fee
+// detail and charge sheet rows measure.
 qint64 readBillLines(const QString& patientId, const QDateTime& from, const QDateTime& to)
 {
     auto server = CreateObjectAs<SQLExcute>(QString::fromLatin1(SQLExcute::ProgId));
