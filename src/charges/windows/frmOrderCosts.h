@@ -118,7 +118,8 @@ private:
     std::optional<QString> closedCell(int row, int col) const;
     // A typed quantity; a refused one is told in the hint line.
     bool quantityTyped(int row, const QString& typed);
-    void quantityTaken(int row);
+    // A quantity or a hand price typed: the row's amounts and the total follow.
+    void repriceRow(int row);
     void itemPicked(int row, const QString& classCode, const struct PriceItemInfo& item);
     // Another class, or an item text that names nothing: the row's item and
     // amount go.
