@@ -1828,6 +1828,79 @@ TEST_F(ChargeSheetWindow, ExitAsksBeforeDroppingTypedRows)
     EXPECT_FALSE(sheet->isVisible());
 }
 
+// 查询 of the details lists the account anew in place of the sheet's rows:
+// with typed rows it asks first, as 退出 does, No being the default. No keeps
+// the rows for 保存; Yes lists the account without them. The class summary
+// leaves the rows where they are and asks nothing.
+TEST_F(ChargeSheetWindow, QueryAsksBeforeDroppingTypedRows)
+{
+    activate();
+    loadWithMoney(Currency(1000));
+    const auto query = [this] {
+        const QRect button = sheet->cbQuery->rect();
+        QTest::mouseClick(sheet->cbQuery, Qt::LeftButton, {}, button.center());
+    };
+    const auto keyInBloodTest = [this](const char* quantity) {
+        const int row = keyInItem("C", "xcg");
+        keyIn(QString::fromLatin1(quantity));
+        return row;
+    };
+    const auto storedBloodTests = [this] {
+        return scalar("select count(*) from inpbill.inp_bill_detail where patient_id = ? and item_code = 'C0001'",
+                      {Demo::PatientJikun})
+            .toInt();
+    };
+    const int before = storedBloodTests();
+    const QString asked = u8("还有未保存的计价行，查询将放弃这些行，是否继续？");
+
+    const int row = keyInBloodTest("2");
+    ui.clear();
+    ui.queueAnswer(vbNo);
+    query();
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, asked);
+    EXPECT_EQ(ui.shown[0].defaultButton, vbDefaultButton2);
+    ASSERT_EQ(grid->Rows(), row + 1);
+    EXPECT_EQ(shownLine(row), (QStringList{"20", "2", "40", "40"}));
+    ui.clear();
+    sheet->cbSave->click();
+    ASSERT_EQ(ui.texts(), QStringList{u8("保存成功!共保存1行")});
+    EXPECT_EQ(storedLine(Demo::PatientJikun, row), (QStringList{"20", "2", "40", "40"}));
+    EXPECT_EQ(storedBloodTests(), before + 1);
+
+    // The summary asks nothing and the typed row waits for 保存.
+    const int typed = keyInBloodTest("3");
+    sheet->chkZh->click();
+    ui.clear();
+    query();
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    EXPECT_GT(sheet->vsGrid->Rows(), 1);
+    sheet->chkZh->click();
+    ASSERT_EQ(grid->Rows(), typed + 1);
+    EXPECT_EQ(cell(typed, ColQuantity), "3");
+
+    // Yes: the account as stored, the typed row gone and never sent.
+    ui.clear();
+    ui.queueAnswer(vbYes);
+    query();
+    EXPECT_EQ(ui.texts(), QStringList{asked});
+    EXPECT_EQ(storedBloodTests(), before + 1);
+    for (int r = 1; r < grid->Rows(); ++r) {
+        if (!grid->IsSubtotal(r)) {
+            EXPECT_FALSE(cell(r, ColItemNo).isEmpty()) << r;
+        }
+    }
+    EXPECT_EQ(sheet->costsTotal(),
+              CCur(scalar("select sum(charges) from inpbill.inp_bill_detail where patient_id = ?"
+                          " and billing_time >= ?",
+                          {Demo::PatientJikun, QDateTime(QDate::currentDate(), QTime(0, 0))})));
+
+    // Nothing typed: no question.
+    ui.clear();
+    query();
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+}
+
 // An empty bed entered after a patient: nothing of that patient stays on the
 // sheet (header, money, rows, total); his typed rows go only when the nurse
 // agrees, and otherwise the sheet stays with him.

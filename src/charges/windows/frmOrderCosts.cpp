@@ -738,6 +738,10 @@ void frmOrderCosts::cbQuery_Click()
 {
     if (Trim(patient_.patientId).isEmpty())
         return;
+    // The details list the account in place of the sheet's rows; the class
+    // summary leaves them as they are.
+    if (!chkZh->isChecked() && !mayDropTypedRows(QStringLiteral("查询")))
+        return;
     WaitCursor wait;
     guarded([&] {
         const int index = cmbItemClass->currentIndex();

@@ -139,7 +139,7 @@ private:
     // Rows the nurse typed or imported and has not saved.
     bool hasTypedRows() const;
     // True when no such row is left, or the nurse agrees to drop them for
-    // `action` ("换病人", "退出").
+    // `action` ("换病人", "查询", "退出").
     bool mayDropTypedRows(const QString& action);
     // The charge entered on the sheet that a grid row shows; nullptr for a
     // listed row, a total and the heading.
