@@ -833,6 +833,101 @@ TEST_F(ChargeSheetWindow, ARowWorthNothingIsRefusedBeforeAnythingIsSent)
     }
 }
 
+// The 单价 of a row stays the price list's, and a hand-priced row's stays
+// closed while 护士工作站(材料计价) is 1: a price typed over it is neither
+// shown nor charged.
+TEST_F(ChargeSheetWindow, APriceTheRowMayNotTakeIsNotTypedOver)
+{
+    activate();
+    loadWithMoney(Currency(1000));
+    struct Case {
+        const char* name;
+        const char* setting;
+        const char* classCode;
+        const char* input;
+        QStringList stored;   // 单价, 数量, 应收, 实收; empty: the save refuses the row
+    };
+    const Case cases[] = {
+        {"listed item, hand pricing on", "0", "C", "xcg", {"20", "2", "40", "40"}},
+        {"listed item, hand pricing off", "1", "C", "xcg", {"20", "2", "40", "40"}},
+        {"hand-priced item, hand pricing off", "1", "E", "tscl", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        handPricingSetting(c.setting);
+        grid->setRows(1);
+        const int row = keyInItem(QString::fromLatin1(c.classCode), QString::fromLatin1(c.input));
+        keyIn(QStringLiteral("2"));
+        const QStringList before = shownLine(row);
+        arrowTo(ColPrice);
+        sheet->labHint->clear();
+        typeToFocus(QStringLiteral("99"));
+        EXPECT_FALSE(grid->isEditing());
+        EXPECT_EQ(sheet->labHint->text(), u8("单价不能修改"));
+        QTest::keyClick(focused(), Qt::Key_Return);
+        EXPECT_EQ(shownLine(row), before);
+        const int lines = billLines(Demo::PatientJikun);
+        ui.clear();
+        sheet->cbSave->click();
+        if (c.stored.isEmpty()) {
+            EXPECT_EQ(ui.texts(), QStringList{u8("第1行,单价必须大于零！")});
+            EXPECT_EQ(billLines(Demo::PatientJikun), lines);
+            continue;
+        }
+        ASSERT_EQ(ui.texts(), QStringList{u8("保存成功!共保存1行")});
+        EXPECT_EQ(storedLine(Demo::PatientJikun, row), c.stored);
+        EXPECT_EQ(shownLine(row), c.stored);
+    }
+}
+
+// A saved row is the account's: its 数量 does not open again, whether it
+// was saved from this sheet or listed by the detail query, so the sheet
+// never shows money the account does not hold.
+TEST_F(ChargeSheetWindow, ASavedRowIsNotTypedIntoAgain)
+{
+    activate();
+    loadWithMoney(Currency(1000));
+    const int row = keyInItem("C", "xcg");
+    keyIn(QStringLiteral("2"));
+    sheet->cbSave->click();
+    ASSERT_FALSE(cell(row, ColItemNo).isEmpty()) << ui.texts().join('/').toStdString();
+    const qint32 itemNo = cell(row, ColItemNo).toInt();
+    const QStringList stored = {"20", "2", "40", "40"};
+    ASSERT_EQ(storedLine(Demo::PatientJikun, row), stored);
+
+    const auto typeOver = [&](int r) {
+        grid->setFocus();
+        grid->Select(r, ColClass);
+        arrowTo(ColQuantity);
+        sheet->labHint->clear();
+        typeToFocus(QStringLiteral("5"));
+        EXPECT_FALSE(grid->isEditing());
+        EXPECT_EQ(sheet->labHint->text(), u8("已保存的计价项目不能修改"));
+        QTest::keyClick(focused(), Qt::Key_Return);
+        EXPECT_EQ(cell(r, ColQuantity), "2");
+        EXPECT_EQ(cell(r, ColCharges), "40");
+        ui.clear();
+        sheet->cbSave->click();
+        EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+        EXPECT_EQ(storedLine(Demo::PatientJikun, r), stored);
+    };
+    {
+        SCOPED_TRACE("saved from the sheet");
+        const QString total = sheet->lbCosts->text();
+        typeOver(row);
+        EXPECT_EQ(sheet->lbCosts->text(), total);
+    }
+    {
+        SCOPED_TRACE("listed by the query");
+        listToday();
+        const int listed = listedRow(itemNo);
+        ASSERT_GT(listed, 0);
+        const QString total = sheet->lbCosts->text();
+        typeOver(listed);
+        EXPECT_EQ(sheet->lbCosts->text(), total);
+    }
+}
+
 // The Delete key drops an unsaved row and its amount; a saved row, a
 // subtotal row and the header stay.
 TEST_F(ChargeSheetWindow, DeleteKeyOnUnsavedRowsOnly)
