@@ -179,7 +179,8 @@ protected:
 
     // A preview of the sheet as the printing window hands it over: the lines
     // before `firstLine` (from 1) are on paper; they come with their texts,
-    // which the preview does not print.
+    // which the preview does not print, and where a line has it with the
+    // text its lines are counted by.
     std::unique_ptr<FrmPrintPre> sheet(const std::vector<Line>& lines, const QString& kind, qint16 type,
                                        int firstLine = 1)
     {
@@ -198,9 +199,9 @@ protected:
         w->PrintMYYZ = newborn ? 2 : 9;
         w->P_ls_PageMaxline = qint16(firstLine);
         w->P_ls_cxbz = firstLine == 1 ? 0 : 1;
-        w->G_content = VariantArray2D(0, 12, 0, int(lines.size()));
+        w->G_content = VariantArray2D(0, LinesCountedByEntry, 0, int(lines.size()));
         for (size_t r = 0; r < lines.size(); ++r)
-            for (int c = 0; c <= 12; ++c)
+            for (int c = 0; c <= LinesCountedByEntry; ++c)
                 w->G_content(c, int(r)) = lines[r].value(c);
         w->vsPrint();
         return w;
@@ -659,6 +660,88 @@ TEST_F(OrderSheetTest, LongOrderTextsPrintWholeAndContinuationsKeepTheirLines)
             EXPECT_TRUE(missing.isEmpty() && extra.isEmpty() && drawn.size() == expected.size())
                 << "continued from line " << firstLine << "\nmissing:\n" << missing.join(u'\n').toStdString()
                 << "\nprinted besides:\n" << extra.join(u'\n').toStdString();
+        }
+    }
+}
+
+// A cancelled order's line, handed over with the text it is counted by
+// (its own, without the mark), takes the sheet lines that text takes on
+// every sheet: the marked text prints in them, smaller or cut short at its
+// end, every line after it stays where it was, and a continuation after it
+// prints where the sheet has it.
+TEST_F(OrderSheetTest, ACancelledOrdersMarkTakesNoLineOfItsOwn)
+{
+    const QString mark = QStringLiteral("(取消 06/03 欧阳明远)");
+    const auto lineOf = [](const char* kind, qint16 type, int no, const QString& text) {
+        if (QString::fromLatin1(kind) == QLatin1String("OrderSSPrint"))
+            return Line{QString::number(no), QStringLiteral("1"), QStringLiteral("12/11"), QStringLiteral("08:02"), text,
+                        QStringLiteral("1次 硬膜外麻醉"), QStringLiteral("王芳"), QStringLiteral("12/11 08:20"),
+                        QStringLiteral("陈静"), QStringLiteral("28/12 18:48"), QString(), QString(), QString()};
+        return type == 0 ? longTermLine(no, 1, text) : tempLine(no, text);
+    };
+    struct Case {
+        const char* name;
+        const char* kind;
+        qint16 mode, type, copyColumn;
+    };
+    const std::vector<Case> cases{
+        {"A4 long-term", "OrderPrintNew", 1, 0, 0},
+        {"16K long-term", "OrderPrintNew", 2, 0, 0},
+        {"A4 temporary", "OrderPrintNew", 1, 1, 0},
+        {"A4 temporary with copy columns", "OrderPrintNew", 1, 1, 1},
+        {"16K temporary", "OrderPrintNew", 2, 1, 0},
+        {"A4 anaesthesia", "OrderSSPrint", 1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        gSysParam.PrintMode = c.mode;
+        gSysParam.PrintCopyColumn = c.copyColumn;
+        gSysParam.TempRule = 1;
+        // Texts that fill their lines, from a few characters to several lines.
+        for (const int n : {10, 30, 45, 48, 52, 70, 100}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(n) + " characters");
+            const QString own = orderTextOf(n, false);
+            std::vector<Line> plain{lineOf(c.kind, c.type, 1, QStringLiteral("医嘱内容1")),
+                                    lineOf(c.kind, c.type, 2, own),
+                                    lineOf(c.kind, c.type, 3, QStringLiteral("医嘱内容3")),
+                                    lineOf(c.kind, c.type, 4, QStringLiteral("医嘱内容4"))};
+            std::vector<Line> marked = plain;
+            marked[1][4] = mark + own;
+            marked[1] << own;   // entry 13: what its lines are counted by
+            const auto placed = [](const std::vector<PrintPage>& pages) {
+                std::vector<std::pair<int, int>> at;
+                for (const PrintedPiece& piece : orderTextPieces(pages))
+                    at.emplace_back(piece.page, piece.top);
+                return at;
+            };
+            const std::vector<PrintPage> before = sheet(plain, QString::fromLatin1(c.kind), c.type)->vsPrint().pages();
+            const std::vector<PrintPage> after = sheet(marked, QString::fromLatin1(c.kind), c.type)->vsPrint().pages();
+            EXPECT_EQ(placed(after), placed(before));
+            EXPECT_EQ(after.size(), before.size());
+            for (const PrintPage& page : after) {
+                const QStringList faults = textsCrossingRules(page, 2);
+                EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+                for (const PrintOp& op : page.ops)
+                    if (op.kind == PrintOp::Text && op.table >= 0) {
+                        EXPECT_GE(op.font.size, 7) << op.text.toStdString();
+                    }
+            }
+            QString printed;
+            for (const PrintedPiece& piece : orderTextPieces(after))
+                if (!piece.text.startsWith(QStringLiteral("医嘱内容")))
+                    printed += piece.text;
+            EXPECT_TRUE(printed == mark + own ||
+                        (printed.endsWith(QStringLiteral("…")) && (mark + own).startsWith(printed.chopped(1))))
+                << printed.toStdString();
+            // A continuation from the line after it prints as the whole sheet.
+            const std::vector<PrintPage> continued =
+                sheet(marked, QString::fromLatin1(c.kind), c.type, 3)->vsPrint().pages();
+            std::vector<std::pair<int, int>> rest = placed(before);
+            rest.erase(rest.begin(), rest.end() - 2);
+            std::vector<std::pair<int, int>> continuedAt = placed(continued);
+            const int skipped = int(before.size() - continued.size());
+            for (auto& [page, top] : continuedAt)
+                page += skipped;
+            EXPECT_EQ(continuedAt, rest);
         }
     }
 }
