@@ -664,6 +664,51 @@ TEST_F(OrderSheetTest, LongOrderTextsPrintWholeAndContinuationsKeepTheirLines)
     }
 }
 
+// An order that fits on a page is never split over two: one that would
+// run past a page's last line starts the next page, all its sheet lines
+// together, whichever line of the page it would have begun on.
+TEST_F(OrderSheetTest, AnOrderNeverRunsOverAPageBreak)
+{
+    const QString longText = orderTextOf(80, false);
+    struct Case {
+        const char* name;
+        const char* kind;
+        qint16 mode, type;
+        int rowHeight;
+    };
+    const std::vector<Case> cases{
+        {"A4 long-term", "OrderPrintNew", 1, 0, 432},
+        {"16K long-term", "OrderPrintNew", 2, 0, 432},
+        {"A4 temporary", "OrderPrintNew", 1, 1, 432},
+        {"A4 anaesthesia", "OrderSSPrint", 1, 1, 382},
+    };
+    for (const Case& c : cases) {
+        gSysParam.PrintMode = c.mode;
+        for (int before = 0; before < gSysParam.PrintLines; ++before) {
+            SCOPED_TRACE(std::string(c.name) + ", short lines before the long one: " + std::to_string(before));
+            std::vector<Line> lines;
+            for (int i = 1; i <= before; ++i)
+                lines.push_back(c.type == 0 ? longTermLine(i, 1, QStringLiteral("医嘱内容%1").arg(i))
+                                            : tempLine(i, QStringLiteral("医嘱内容%1").arg(i)));
+            lines.push_back(c.type == 0 ? longTermLine(before + 1, 1, longText) : tempLine(before + 1, longText));
+            lines.push_back(c.type == 0 ? longTermLine(before + 2, 1, QStringLiteral("末行")) : tempLine(before + 2, QStringLiteral("末行")));
+            auto w = sheet(lines, QString::fromLatin1(c.kind), c.type);
+            std::vector<PrintedPiece> ofLong;
+            for (const PrintedPiece& piece : orderTextPieces(w->vsPrint().pages()))
+                if (longText.contains(piece.text))
+                    ofLong.push_back(piece);
+            ASSERT_GE(ofLong.size(), 2u);
+            QString whole;
+            for (size_t i = 0; i < ofLong.size(); ++i) {
+                whole += ofLong[i].text;
+                EXPECT_EQ(ofLong[i].page, ofLong[0].page) << "sheet line " << i + 1 << " of the order";
+                EXPECT_EQ(ofLong[i].top, ofLong[0].top + int(i) * c.rowHeight) << "sheet line " << i + 1;
+            }
+            EXPECT_EQ(whole, longText);
+        }
+    }
+}
+
 // A cancelled order's line, handed over with the text it is counted by
 // (its own, without the mark), takes the sheet lines that text takes on
 // every sheet: the marked text prints in them, smaller or cut short at its
