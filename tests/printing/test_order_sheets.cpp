@@ -530,6 +530,40 @@ std::vector<PrintedPiece> orderTextPieces(const std::vector<PrintPage>& pages)
     return pieces;
 }
 
+// Every sheet order lines print on: its paper (PrintMode), sheet (0
+// long-term, 1 temporary) and 打印转抄栏.
+struct SheetKind
+{
+    const char* name;
+    const char* kind;
+    qint16 mode, type, copyColumn;
+    bool surgery() const { return QString::fromLatin1(kind) == QLatin1String("OrderSSPrint"); }
+    int rowHeight() const { return surgery() ? 382 : 432; }
+    void use() const
+    {
+        gSysParam.PrintMode = mode;
+        gSysParam.PrintCopyColumn = copyColumn;
+    }
+    // A main order's line of the sheet with its text.
+    Line line(int orderNo, const QString& text) const
+    {
+        if (surgery())
+            return {QString::number(orderNo), QStringLiteral("1"), QStringLiteral("12/11"), QStringLiteral("08:02"),
+                    text, QStringLiteral("1次 硬膜外麻醉"), QStringLiteral("王芳"), QStringLiteral("12/11 08:20"),
+                    QStringLiteral("陈静"), QStringLiteral("28/12 18:48"), QString(), QString(), QString()};
+        return type == 0 ? longTermLine(orderNo, 1, text) : tempLine(orderNo, text);
+    }
+};
+
+const std::vector<SheetKind> EverySheet{
+    {"A4 long-term", "OrderPrintNew", 1, 0, 0},
+    {"16K long-term", "OrderPrintNew", 2, 0, 0},
+    {"A4 temporary", "OrderPrintNew", 1, 1, 0},
+    {"A4 temporary with copy columns", "OrderPrintNew", 1, 1, 1},
+    {"16K temporary", "OrderPrintNew", 2, 1, 0},
+    {"A4 anaesthesia", "OrderSSPrint", 1, 1, 0},
+};
+
 // A long order text prints whole on every sheet: smaller, down to a size
 // still read, and beyond that on as many of the sheet's lines as it needs,
 // every character inside its cell. The lines an order takes count as the
@@ -579,23 +613,9 @@ TEST_F(OrderSheetTest, LongOrderTextsPrintWholeAndContinuationsKeepTheirLines)
         }
         return lines;
     };
-    struct Case {
-        const char* name;
-        const char* kind;
-        qint16 mode, type, copyColumn;
-    };
-    const std::vector<Case> cases{
-        {"A4 long-term", "OrderPrintNew", 1, 0, 0},
-        {"16K long-term", "OrderPrintNew", 2, 0, 0},
-        {"A4 temporary", "OrderPrintNew", 1, 1, 0},
-        {"A4 temporary with copy columns", "OrderPrintNew", 1, 1, 1},
-        {"16K temporary", "OrderPrintNew", 2, 1, 0},
-        {"A4 anaesthesia", "OrderSSPrint", 1, 1, 0},
-    };
-    for (const Case& c : cases) {
+    for (const SheetKind& c : EverySheet) {
         SCOPED_TRACE(c.name);
-        gSysParam.PrintMode = c.mode;
-        gSysParam.PrintCopyColumn = c.copyColumn;
+        c.use();
         gSysParam.TempRule = 1;
         const std::vector<Line> lines = linesOf(c.kind, c.type);
         auto whole = sheet(lines, QString::fromLatin1(c.kind), c.type);
@@ -670,28 +690,15 @@ TEST_F(OrderSheetTest, LongOrderTextsPrintWholeAndContinuationsKeepTheirLines)
 TEST_F(OrderSheetTest, AnOrderNeverRunsOverAPageBreak)
 {
     const QString longText = orderTextOf(80, false);
-    struct Case {
-        const char* name;
-        const char* kind;
-        qint16 mode, type;
-        int rowHeight;
-    };
-    const std::vector<Case> cases{
-        {"A4 long-term", "OrderPrintNew", 1, 0, 432},
-        {"16K long-term", "OrderPrintNew", 2, 0, 432},
-        {"A4 temporary", "OrderPrintNew", 1, 1, 432},
-        {"A4 anaesthesia", "OrderSSPrint", 1, 1, 382},
-    };
-    for (const Case& c : cases) {
-        gSysParam.PrintMode = c.mode;
+    for (const SheetKind& c : EverySheet) {
+        c.use();
         for (int before = 0; before < gSysParam.PrintLines; ++before) {
             SCOPED_TRACE(std::string(c.name) + ", short lines before the long one: " + std::to_string(before));
             std::vector<Line> lines;
             for (int i = 1; i <= before; ++i)
-                lines.push_back(c.type == 0 ? longTermLine(i, 1, QStringLiteral("医嘱内容%1").arg(i))
-                                            : tempLine(i, QStringLiteral("医嘱内容%1").arg(i)));
-            lines.push_back(c.type == 0 ? longTermLine(before + 1, 1, longText) : tempLine(before + 1, longText));
-            lines.push_back(c.type == 0 ? longTermLine(before + 2, 1, QStringLiteral("末行")) : tempLine(before + 2, QStringLiteral("末行")));
+                lines.push_back(c.line(i, QStringLiteral("医嘱内容%1").arg(i)));
+            lines.push_back(c.line(before + 1, longText));
+            lines.push_back(c.line(before + 2, QStringLiteral("末行")));
             auto w = sheet(lines, QString::fromLatin1(c.kind), c.type);
             std::vector<PrintedPiece> ofLong;
             for (const PrintedPiece& piece : orderTextPieces(w->vsPrint().pages()))
@@ -702,7 +709,7 @@ TEST_F(OrderSheetTest, AnOrderNeverRunsOverAPageBreak)
             for (size_t i = 0; i < ofLong.size(); ++i) {
                 whole += ofLong[i].text;
                 EXPECT_EQ(ofLong[i].page, ofLong[0].page) << "sheet line " << i + 1 << " of the order";
-                EXPECT_EQ(ofLong[i].top, ofLong[0].top + int(i) * c.rowHeight) << "sheet line " << i + 1;
+                EXPECT_EQ(ofLong[i].top, ofLong[0].top + int(i) * c.rowHeight()) << "sheet line " << i + 1;
             }
             EXPECT_EQ(whole, longText);
         }
@@ -717,38 +724,15 @@ TEST_F(OrderSheetTest, AnOrderNeverRunsOverAPageBreak)
 TEST_F(OrderSheetTest, ACancelledOrdersMarkTakesNoLineOfItsOwn)
 {
     const QString mark = QStringLiteral("(取消 06/03 欧阳明远)");
-    const auto lineOf = [](const char* kind, qint16 type, int no, const QString& text) {
-        if (QString::fromLatin1(kind) == QLatin1String("OrderSSPrint"))
-            return Line{QString::number(no), QStringLiteral("1"), QStringLiteral("12/11"), QStringLiteral("08:02"), text,
-                        QStringLiteral("1次 硬膜外麻醉"), QStringLiteral("王芳"), QStringLiteral("12/11 08:20"),
-                        QStringLiteral("陈静"), QStringLiteral("28/12 18:48"), QString(), QString(), QString()};
-        return type == 0 ? longTermLine(no, 1, text) : tempLine(no, text);
-    };
-    struct Case {
-        const char* name;
-        const char* kind;
-        qint16 mode, type, copyColumn;
-    };
-    const std::vector<Case> cases{
-        {"A4 long-term", "OrderPrintNew", 1, 0, 0},
-        {"16K long-term", "OrderPrintNew", 2, 0, 0},
-        {"A4 temporary", "OrderPrintNew", 1, 1, 0},
-        {"A4 temporary with copy columns", "OrderPrintNew", 1, 1, 1},
-        {"16K temporary", "OrderPrintNew", 2, 1, 0},
-        {"A4 anaesthesia", "OrderSSPrint", 1, 1, 0},
-    };
-    for (const Case& c : cases) {
-        gSysParam.PrintMode = c.mode;
-        gSysParam.PrintCopyColumn = c.copyColumn;
+    for (const SheetKind& c : EverySheet) {
+        c.use();
         gSysParam.TempRule = 1;
         // Texts that fill their lines, from a few characters to several lines.
         for (const int n : {10, 30, 45, 48, 52, 70, 100}) {
             SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(n) + " characters");
             const QString own = orderTextOf(n, false);
-            std::vector<Line> plain{lineOf(c.kind, c.type, 1, QStringLiteral("医嘱内容1")),
-                                    lineOf(c.kind, c.type, 2, own),
-                                    lineOf(c.kind, c.type, 3, QStringLiteral("医嘱内容3")),
-                                    lineOf(c.kind, c.type, 4, QStringLiteral("医嘱内容4"))};
+            std::vector<Line> plain{c.line(1, QStringLiteral("医嘱内容1")), c.line(2, own),
+                                    c.line(3, QStringLiteral("医嘱内容3")), c.line(4, QStringLiteral("医嘱内容4"))};
             std::vector<Line> marked = plain;
             marked[1][4] = mark + own;
             marked[1] << own;   // entry 13: what its lines are counted by
