@@ -1110,6 +1110,11 @@ TEST_F(OrderEditorItems, RouteLinesFollowTheDrugItsPackAndTheBilling)
         storedLines << stored["item_code"].toString() + QLatin1Char(' ') + stored["item_spec"].toString()
                            + QStringLiteral(" x") + CStr(stored.Fields("amount").Dbl());
     EXPECT_EQ(storedLines, pack160);
+    EXPECT_EQ(scalar("select billing_attr from ordadm.dbo.orders where patient_id = ? and order_no = ?"
+                     " and order_sub_no = ?",
+                     {list->patientId(), e.Orderno, e.OrderSubNo})
+                  .toInt(),
+              BillingNormal + 1);
 
     // A new order whose pick list is left at once: nothing is chosen, and
     // the save says so of the text in the box; leaving the box again asks
