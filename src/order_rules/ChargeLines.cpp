@@ -245,7 +245,10 @@ LinkedChargeResult addLinkedChargeLines(OrderDraft& draft, const std::vector<Lin
             if (rules.buildDrugLine) {
                 const auto drug = sources.drug(Trim(link.code));
                 if (!drug) {
-                    result.billingIndex = BillingNone;
+                    // Not a reason to bill the order nothing: the nurse is
+                    // told, and the order stays as it was.
+                    result = LinkedChargeResult{};
+                    result.noDrug = true;
                     return result;
                 }
                 ChargeLine line;

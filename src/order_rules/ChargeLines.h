@@ -119,6 +119,10 @@ struct LinkedChargeResult {
     // The drug of the built drug line: the editor's chosen drug from now on
     // (its dose per unit is also put into the draft).
     std::optional<PhamItemInfo> drug;
+    // The drug line's drug was not found or not chosen (its 规格 list left
+    // without a choice): no line was added and the billing is left alone,
+    // for the editor to keep the order as it was.
+    bool noDrug = false;
 };
 
 // Appends the lines linked to the chosen item (the caller has emptied the
@@ -128,7 +132,8 @@ struct LinkedChargeResult {
 // editable. A linked row with an empty code ends the reading and sets
 // "不计价"; so do no links at all, and links of which none gave a line.
 // Drug-class links are skipped, but for a drug order the first one is the
-// drug's own line. The order's class letter and item code pick the links.
+// drug's own line (noDrug when it finds no drug). The order's class letter
+// and item code pick the links.
 LinkedChargeResult addLinkedChargeLines(OrderDraft& draft, const std::vector<LinkedCharge>& links,
                                         const ChargeSources& sources,
                                         const LinkedChargeRules& rules);

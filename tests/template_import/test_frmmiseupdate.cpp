@@ -3,16 +3,19 @@
 #include "core/ComboShortcuts.h"
 #include "core/Dictionaries.h"
 #include "core/ItemLookups.h"
+#include "core/QtPickers.h"
 #include "core/SharedRecords.h"
 #include "core/interfaces/OrdersWindows.h"
 #include "db/DemoHospital.h"
 #include "order_rules/OrderDraft.h"
+#include "order_rules/OrderRules.h"
 #include "platform/FlexGrid.h"
 #include "platform/UiServices.h"
 #include "platform/VbValue.h"
 #include "servers/PickerServices.h"
 #include "support/WardWorkstation.h"
 #include "support/KeyPresses.h"
+#include "support/SpecPickList.h"
 #include "support/Utf8.h"
 #include "template_import/ImportOrderEditor.h"
 #include "template_import/windows/frmMiseUpdate.h"
@@ -656,6 +659,61 @@ TEST_F(ImportEditorTest, TextThatNamesNoItemIsRefused)
     EXPECT_TRUE(cancel);
     EXPECT_TRUE(e.txtOrder->text().isEmpty());
     EXPECT_TRUE(e.ItemCode.isEmpty());
+}
+
+// At the keyboard: a drug typed over the order's and its 规格 list left
+// with Esc says that no drug was chosen; the order keeps its drug, dose,
+// billing and lines, and is imported with them.
+TEST_F(ImportEditorTest, EscInTheSizeListKeepsTheOrdersDrugAndItsCharges)
+{
+    installQtPickers();
+    const auto key = [](int k) { pressKey(QApplication::focusWidget(), k); };
+    const auto shownCodes = [&] {
+        QStringList codes;
+        for (int r = 1; r < editor->grdOrderCosts->Rows(); ++r)
+            codes << editor->grdOrderCosts->TextMatrix(r, CostItemCode) + QLatin1Char(' ')
+                         + editor->grdOrderCosts->TextMatrix(r, CostItemSpec);
+        return codes;
+    };
+    frmMiseUpdate& e = openAt(2, 1);
+    e.show();
+    QApplication::setActiveWindow(&e);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+    QTest::mouseClick(e.cbEdit, Qt::LeftButton);
+    ASSERT_EQ(e.showMode, u8("修改"));
+    const QStringList saline = {u8("Y0003 250ml"), u8("E0001 /"), u8("E0007 /")};
+    ASSERT_EQ(shownCodes(), saline);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::AltModifier);
+    ASSERT_EQ(QApplication::focusWidget(), e.txtOrder);
+    {
+        SpecPickList list;
+        typeToFocus(QStringLiteral("qms"));
+        key(Qt::Key_Return);
+        EXPECT_TRUE(list.shown());
+    }
+    EXPECT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.lastText(), noDrugChosenMessage(u8("0.9%氯化钠注射液 250ml")));
+    EXPECT_EQ(e.txtOrder->text(), u8("0.9%氯化钠注射液 250ml"));
+    EXPECT_EQ(e.ItemCode, "Y0003");
+    EXPECT_EQ(e.txtDosage->text(), "250");
+    EXPECT_EQ(e.cmbBillAttr->currentIndex(), BillingNormal);
+    EXPECT_EQ(shownCodes(), saline);
+    ui.clear();
+
+    QTest::mouseClick(e.cbSave, Qt::LeftButton);
+    ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    ASSERT_EQ(e.showMode, u8("浏览"));
+    EXPECT_EQ(stored("order_code", e.Orderno, 1).toString(), "Y0003");
+    EXPECT_EQ(stored("billing_attr", e.Orderno, 1).toInt(), BillingNormal + 1);
+    QStringList storedCodes;
+    Recordset rs = store->execute(QStringLiteral("select item_code, item_spec from ordadm.order_costs"
+                                                 " where patient_id = ? and visit_id = 1 and order_no = ?"
+                                                 " and order_sub_no = 1 order by item_no"),
+                                  {Patient, e.Orderno});
+    for (; !rs.Eof(); rs.MoveNext())
+        storedCodes << rs.Fields("item_code").Text() + QLatin1Char(' ') + rs.Fields("item_spec").Text();
+    EXPECT_EQ(storedCodes, saline);
 }
 
 TEST_F(ImportEditorTest, RouteAndFrequencyHintsArePaged)
