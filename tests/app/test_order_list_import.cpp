@@ -1,6 +1,7 @@
 // The order list and the template import together, as the nurse uses them:
 // F2 on the list, a template, 全选 and 导入.
 
+#include "core/CurrentUser.h"
 #include "core/Dictionaries.h"
 #include "core/SharedRecords.h"
 #include "core/SysParams.h"
@@ -139,6 +140,83 @@ TEST_F(OrderListImportTest, ImportedOrdersAtTheListsEndShowTheirOwnStatusMarks)
     ASSERT_GT(g->verticalScrollBar()->value(), 0);
     ASSERT_EQ(g->rowAt(g->viewport()->height() - 2), g->Rows() - 1);
     EXPECT_TRUE(markersApart().isEmpty()) << markersApart().join(QLatin1Char('\n')).toStdString();
+}
+
+// The list's last imported order deleted with 删除: the next import takes
+// its number, and neither that import nor the question about orders
+// imported before is held up by the record of the deleted one.
+TEST_F(OrderListImportTest, AnImportedOrderDeletedInTheListNeverBlocksTheNextImport)
+{
+    LoadCurrentUser(Demo::OperatorName, Demo::Dept1);
+    list = std::make_unique<frmOrdersList>();
+    list->selectDeptItem(gLaunch.DeptCode + QLatin1Char('|') + GetDeptName(gLaunch.DeptCode));
+    list->resize(1000, 480);
+    list->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+    list->mskBedNo->setFocus();
+    typeToFocus(QStringLiteral("01"));
+    pressKey(QApplication::focusWidget(), Qt::Key_Return);
+    click(list->optTypeAll);
+    FlexGrid* g = list->grdOrderList;
+
+    const auto importTemplate = [&] {
+        list->mskBedNo->setFocus();
+        pressKey(list->mskBedNo, Qt::Key_F2);
+        FrmMiseDaoRu* import = FrmMiseDaoRu::sharedInstance();
+        ASSERT_TRUE(import->isVisible());
+        import->comMBMC->setFocus();
+        pressKey(import->comMBMC, Qt::Key_Down);
+        ASSERT_EQ(import->comMBMC->currentText(), QStringLiteral("肺炎常规"));
+        click(import->cmdSelect);
+        click(import->cmdDaoRu);
+        import->close();
+        QApplication::processEvents();
+    };
+    importTemplate();
+    ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+
+    // The last imported order, chosen with the mouse and deleted.
+    const int last = g->Rows() - 1;
+    const int deletedNo = g->TextMatrix(last, ColOrderNo).toInt();
+    ASSERT_EQ(g->TextMatrix(last, ColSubNo), QStringLiteral("1"));
+    const QModelIndex cell = g->model()->index(last, ColText);
+    static_cast<QTableView*>(g)->scrollTo(cell);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(cell).center());
+    ASSERT_EQ(g->Row(), last);
+    ui.queueAnswer(vbYes);
+    click(list->cbDelete);
+    ASSERT_EQ(ui.texts(), QStringList{QStringLiteral("你真的要删除吗？")});
+    ASSERT_EQ(scalar(QStringLiteral("select count(*) from ordadm.orders where patient_id = 'P0001'"
+                                    " and visit_id = 1 and order_no = ?"),
+                     {deletedNo})
+                  .toInt(),
+              0);
+    const int rowsBefore = g->Rows();
+
+    // The whole template again: the question names the four orders that
+    // are still there, never the deleted one, and the import goes through.
+    ui.clear();
+    ui.queueAnswer(vbYes);
+    importTemplate();
+    ASSERT_EQ(ui.shown.size(), 1u) << ui.texts().join(QLatin1Char('\n')).toStdString();
+    const QString question = ui.shown.front().text;
+    EXPECT_TRUE(question.startsWith(QStringLiteral("以下医嘱已为该病人本次住院导入过："))) << question.toStdString();
+    EXPECT_EQ(question.count(QStringLiteral("导入为医嘱")), 4) << question.toStdString();
+    EXPECT_FALSE(question.contains(QStringLiteral("导入为医嘱%1\r").arg(deletedNo))) << question.toStdString();
+    EXPECT_FALSE(question.contains(QStringLiteral("导入为医嘱%1，").arg(deletedNo))) << question.toStdString();
+    EXPECT_EQ(g->Rows(), rowsBefore + 5);
+    // The deleted order's number went to the first order of this import,
+    // recorded as what it now is.
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from ordadm.orders where patient_id = 'P0001'"
+                                    " and visit_id = 1 and order_no = ?"),
+                     {deletedNo})
+                  .toInt(),
+              1);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from ordadm.template_imports where patient_id = 'P0001'"
+                                    " and visit_id = 1 and new_order_no >= ?"),
+                     {deletedNo})
+                  .toInt(),
+              5);
 }
 
 }  // namespace
