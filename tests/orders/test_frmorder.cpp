@@ -1328,6 +1328,39 @@ TEST_F(OrderEditorGrid, ItemTypedIntoALineAndEscOnAnEmptyLine)
     EXPECT_EQ(g->Rows(), 3);
 }
 
+// A quantity typed over a line of a bid or tid order is what the nurse sees
+// and what the save stores, not that quantity for each execution of the day.
+TEST_F(OrderEditorGrid, ATypedQuantityIsTheQuantityStored)
+{
+    for (const char* frequency : {"bid", "tid"}) {
+        SCOPED_TRACE(frequency);
+        showPatient(QStringLiteral("01"));
+        frmOrder& e = openNew();
+        typeNursingOrder(e);
+        choose(e.cmbFrequency, frequency);
+        e.show();
+        QApplication::setActiveWindow(&e);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+        FlexGrid* g = e.grdOrderCosts;
+        const QModelIndex cell = g->model()->index(1, CostQuantity);
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(cell).center());
+        ASSERT_EQ(QApplication::focusWidget(), g);
+        ASSERT_EQ(g->Col(), int(CostQuantity));
+        typeToFocus(QStringLiteral("5"));
+        pressKey(QApplication::focusWidget(), Qt::Key_Return);
+        ASSERT_EQ(g->TextMatrix(1, CostQuantity), QStringLiteral("5"));
+        ui.clear();
+        QTest::mouseClick(e.cbSave, Qt::LeftButton);
+        ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+        EXPECT_EQ(g->TextMatrix(1, CostQuantity), QStringLiteral("5"));
+        EXPECT_EQ(scalar("select amount from ordadm.dbo.order_costs where patient_id = ? and order_no = ?",
+                         {list->patientId(), e.Orderno})
+                      .toString(),
+                  QStringLiteral("5"));
+        e.hide();
+    }
+}
+
 // ---- saving -----------------------------------------------------------------
 
 class OrderEditorSave : public OrderEditorTest

@@ -532,6 +532,50 @@ TEST_F(ImportEditorTest, ALineStoredWithoutQuantityOrPriceIsNotChargedAtZero)
     EXPECT_DOUBLE_EQ(CDbl(charged("E0007")), 4.5);
 }
 
+// A quantity the nurse types over a line of the bid saline order (5 infusions
+// where the template gives 2) is what the save stores and the grid still
+// shows afterwards, not 5 for each of the day's two executions.
+TEST_F(ImportEditorTest, AQuantityTypedIntoALineIsTheQuantityStored)
+{
+    openAt(2, 1);
+    editor->cbEdit_Click();
+    editor->show();
+    editor->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
+    FlexGrid* g = editor->grdOrderCosts;
+    ASSERT_EQ(g->TextMatrix(2, CostItemCode), QStringLiteral("E0001"));
+    const QModelIndex cell = g->model()->index(2, CostQuantity);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(cell).center());
+    ASSERT_EQ(QApplication::focusWidget(), g);
+    ASSERT_EQ(g->Row(), 2);
+    ASSERT_EQ(g->Col(), int(CostQuantity));
+    typeToFocus(QStringLiteral("5"));
+    pressKey(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(g->TextMatrix(2, CostQuantity), QStringLiteral("5"));
+    QStringList shown = lines();
+    ui.clear();
+    QTest::mouseClick(editor->cbSave, Qt::LeftButton);
+    ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    ASSERT_EQ(editor->showMode, u8("浏览"));
+
+    const auto storedAmount = [&](const char* code) {
+        return scalar(QStringLiteral("select amount from ordadm.order_costs where patient_id = ? and visit_id = 1"
+                                     " and order_no = ? and order_sub_no = 1 and item_code = ?"),
+                      {Patient, editor->Orderno, QString::fromLatin1(code)})
+            .toDouble();
+    };
+    EXPECT_DOUBLE_EQ(storedAmount("E0001"), 5);
+    EXPECT_DOUBLE_EQ(storedAmount("E0007"), 2);
+    EXPECT_EQ(g->TextMatrix(2, CostQuantity), QStringLiteral("5"));
+    // Nothing else of what was shown changed at the save.
+    QStringList after = lines();
+    for (QStringList* l : {&after, &shown})
+        for (QString& row : *l)
+            row = row.section(QLatin1Char('|'), 0, 8);
+    EXPECT_EQ(after, shown);
+    editor->hide();
+}
+
 // Saved as loaded, a drug order is stored column by column as the template
 // gives it, with the import's start time and doctor: its dose (250) apart
 // from its dose per unit (500).

@@ -40,6 +40,13 @@ OrderCostGrid::OrderCostGrid(FlexGrid* grid, Hooks hooks) : grid_(grid), hooks_(
         typed = singleText(quantity);
         return true;
     };
+    owner.quantityTaken = [this](int row) {
+        // What the nurse typed is what the line holds for the day, the save's
+        // scaling included: the base is what gives it back at today's frequency.
+        const QString typed = grid_->TextMatrix(row, CostQuantity);
+        if (hooks_.frequency && IsNumeric(typed))
+            grid_->setTextMatrix(row, CostBaseQuantity, baseQuantityText(CDbl(typed), hooks_.frequency()));
+    };
     owner.itemPicked = [this](int row, const QString& classCode, const PriceItemInfo& item) {
         ChargeLine l = line(row);
         putPickedItem(l, classCode, item);

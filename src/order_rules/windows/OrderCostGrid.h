@@ -31,6 +31,9 @@ public:
         // Leaves the grid for the save button.
         std::function<void(Qt::FocusReason)> leave;
         std::function<void(const QString&)> showHint;
+        // The order's frequency now: a typed quantity is the day's, and the
+        // line's base is taken back from it.
+        std::function<FrequencyValues()> frequency;
     };
 
     OrderCostGrid(FlexGrid* grid, Hooks hooks);

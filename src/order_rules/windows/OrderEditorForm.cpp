@@ -205,6 +205,7 @@ void OrderEditorForm::wireOrderControls()
     };
     hooks.leave = [this](Qt::FocusReason reason) { cbSave->setFocus(reason); };
     hooks.showHint = [this](const QString& text) { labHint1->setText(text); };
+    hooks.frequency = [this] { return FrequencyValues{freqCounter, freqInterval, freqIntervalUnit}; };
     costs_ = std::make_unique<OrderCostGrid>(grdOrderCosts, hooks);
     costEntry = costs_->entry();
 
