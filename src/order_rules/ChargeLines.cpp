@@ -183,6 +183,10 @@ void priceListedLines(OrderDraft& draft, const ChargeSources& sources)
         const QString code = Trim(line[CostItemCode]);
         if (classCode.isEmpty() || code.isEmpty() || isDrugChargeClass(classCode) || line.isRouteLine())
             continue;
+        // A line without a price is not a line of the list's price: the
+        // template import refuses it, and its price is the nurse's to give.
+        if (Trim(line[CostPrice]).isEmpty() || line.priceEditable())
+            continue;
         const auto price = sources.priceItem(classCode, code, Trim(line[CostItemSpec]));
         if (!price)
             continue;

@@ -97,7 +97,8 @@ std::optional<Currency> listedLinePrice(const PriceListEntry& price, const std::
 // lines chosen now are: a price-list item's line at listedLinePrice with
 // the fee rate of the order's charge type. Drug lines (the pharmacy prices
 // them), route lines (priced when the route was chosen), lines the list no
-// longer holds and lines it leaves to hand pricing keep their price.
+// longer holds and lines it leaves to hand pricing keep their price; a line
+// without a price, or priced by hand, keeps what it has.
 void priceListedLines(OrderDraft& draft, const ChargeSources& sources);
 
 // How the editors take the lines linked to a clinic item.
