@@ -549,6 +549,48 @@ TEST_F(ImportEditorTest, ALineStoredWithoutQuantityOrPriceIsNotChargedAtZero)
     EXPECT_EQ(editor->grdOrderCosts->TextMatrix(2, CostPrice), QStringLiteral("5.5"));
 }
 
+// A line the nurse adds in 修改 shows the price the save charges the patient
+// (the list's price at the patient's rate), and that price is stored.
+TEST_F(ImportEditorTest, ALineAddedShowsThePriceItIsChargedAt)
+{
+    for (const char* chargeType : {"自费", "公费"}) {
+        SCOPED_TRACE(chargeType);
+        resetImportedOrders();
+        window.header.patient.chargeType = u8(chargeType);
+        openAt(2, 1);
+        editor->cbEdit_Click();
+        editor->show();
+        editor->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
+        FlexGrid* g = editor->grdOrderCosts;
+        const QModelIndex last = g->model()->index(3, CostItemName);
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(last).center());
+        ASSERT_TRUE(editor->cbAdd->isEnabled());
+        QTest::mouseClick(editor->cbAdd, Qt::LeftButton);
+        ASSERT_EQ(g->Rows(), 5);
+        const QModelIndex cell = g->model()->index(4, CostItemName);
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(cell).center());
+        typeToFocus(QStringLiteral("DN"));
+        pressKey(QApplication::focusWidget(), Qt::Key_Return);
+        ASSERT_EQ(g->TextMatrix(4, CostItemCode), QStringLiteral("E0006"));
+        ASSERT_EQ(g->Col(), int(CostQuantity));
+        typeToFocus(QStringLiteral("1"));
+        pressKey(QApplication::focusWidget(), Qt::Key_Return);
+        const QString shown = g->TextMatrix(4, CostPrice);
+        ui.queueAnswer(vbYes);  // entered again for the visit
+        ui.clear();
+        QTest::mouseClick(editor->cbSave, Qt::LeftButton);
+        ASSERT_EQ(editor->showMode, u8("浏览")) << ui.lastText().toStdString();
+        const QVariant charged =
+            scalar(QStringLiteral("select price from ordadm.order_costs where patient_id = ? and visit_id = 1"
+                                  " and order_no = ? and order_sub_no = 1 and item_code = 'E0006'"),
+                   {Patient, editor->Orderno});
+        EXPECT_DOUBLE_EQ(CDbl(charged), Val(shown)) << shown.toStdString();
+        EXPECT_EQ(g->TextMatrix(4, CostPrice), shown);
+        editor->hide();
+    }
+}
+
 // A quantity the nurse types over a line of the bid saline order (5 infusions
 // where the template gives 2) is what the save stores and the grid still
 // shows afterwards, not 5 for each of the day's two executions.

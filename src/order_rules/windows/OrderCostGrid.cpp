@@ -50,6 +50,8 @@ OrderCostGrid::OrderCostGrid(FlexGrid* grid, Hooks hooks) : grid_(grid), hooks_(
     owner.itemPicked = [this](int row, const QString& classCode, const PriceItemInfo& item) {
         ChargeLine l = line(row);
         putPickedItem(l, classCode, item);
+        if (hooks_.pricePicked)
+            hooks_.pricePicked(l);
         setLine(row, l);
     };
     owner.classChanged = [this](int row, const QString& classCode) {

@@ -34,6 +34,9 @@ public:
         // The order's frequency now: a typed quantity is the day's, and the
         // line's base is taken back from it.
         std::function<FrequencyValues()> frequency;
+        // A line whose item was just picked, to be priced as the editor
+        // charges it; unset, the line keeps the item's list price.
+        std::function<void(ChargeLine&)> pricePicked;
     };
 
     OrderCostGrid(FlexGrid* grid, Hooks hooks);
