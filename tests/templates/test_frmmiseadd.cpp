@@ -370,6 +370,31 @@ TEST_F(TemplateEditorTest, ChangedOrderReplacesItsStoredRowAndItsListRow)
     EXPECT_EQ(scalar("select amount from ordadm.mise_order_costs where MisOrdTempNo = '1' and order_no = 1").toDouble(), 3);
 }
 
+// A quantity typed over the line of a bid template order is the one the
+// template stores, as the grid shows it.
+TEST_F(TemplateEditorTest, ATypedQuantityIsTheQuantityStored)
+{
+    frmMiseAdd& e = openAt(1);
+    e.cbEdit_Click();
+    pick(e.cmbFrequency, "bid");
+    e.show();
+    QApplication::setActiveWindow(&e);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+    FlexGrid* g = e.grdOrderCosts;
+    const QModelIndex cell = g->model()->index(1, CostQuantity);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(cell).center());
+    ASSERT_EQ(QApplication::focusWidget(), g);
+    ASSERT_EQ(g->Col(), int(CostQuantity));
+    typeToFocus(QStringLiteral("5"));
+    pressKey(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(g->TextMatrix(1, CostQuantity), QStringLiteral("5"));
+    QTest::mouseClick(e.cbSave, Qt::LeftButton);
+    ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    EXPECT_EQ(g->TextMatrix(1, CostQuantity), QStringLiteral("5"));
+    EXPECT_EQ(scalar("select amount from ordadm.mise_order_costs where MisOrdTempNo = '1' and order_no = 1").toDouble(), 5);
+    e.hide();
+}
+
 // A change over one made elsewhere is refused with a message that says the
 // order was read again: the editor then shows it as stored, and a change
 // made from there is saved.
