@@ -15,6 +15,7 @@
 #include "template_import/windows/TemplateImportWindows.h"
 
 #include "support/KeyPresses.h"
+#include "support/MouseClicks.h"
 #include "support/WardWorkstation.h"
 
 #include <QApplication>
@@ -55,6 +56,36 @@ protected:
     {
         ASSERT_TRUE(w->isVisible() && w->isEnabled()) << w->objectName().toStdString();
         QTest::mouseClick(w, Qt::LeftButton);
+    }
+
+    // The order list shown with bed 01's orders of every type.
+    void openList()
+    {
+        list = std::make_unique<frmOrdersList>();
+        list->selectDeptItem(gLaunch.DeptCode + QLatin1Char('|') + GetDeptName(gLaunch.DeptCode));
+        list->resize(1000, 480);
+        list->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+        list->mskBedNo->setFocus();
+        typeToFocus(QStringLiteral("01"));
+        pressKey(QApplication::focusWidget(), Qt::Key_Return);
+        click(list->optTypeAll);
+    }
+
+    // F2, the template 肺炎常规, 全选 and 导入, then the window closed.
+    void importTemplate()
+    {
+        list->mskBedNo->setFocus();
+        pressKey(list->mskBedNo, Qt::Key_F2);
+        FrmMiseDaoRu* import = FrmMiseDaoRu::sharedInstance();
+        ASSERT_TRUE(import->isVisible());
+        import->comMBMC->setFocus();
+        pressKey(import->comMBMC, Qt::Key_Down);
+        ASSERT_EQ(import->comMBMC->currentText(), QStringLiteral("肺炎常规"));
+        click(import->cmdSelect);
+        click(import->cmdDaoRu);
+        import->close();
+        QApplication::processEvents();
     }
 
     // The marker shown at each height of the order grid's window against the
@@ -108,33 +139,15 @@ protected:
 // order, the older orders' beside theirs.
 TEST_F(OrderListImportTest, ImportedOrdersAtTheListsEndShowTheirOwnStatusMarks)
 {
-    list = std::make_unique<frmOrdersList>();
-    list->selectDeptItem(gLaunch.DeptCode + QLatin1Char('|') + GetDeptName(gLaunch.DeptCode));
-    list->resize(1000, 480);
-    list->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
-    list->mskBedNo->setFocus();
-    typeToFocus(QStringLiteral("01"));
-    pressKey(QApplication::focusWidget(), Qt::Key_Return);
-    click(list->optTypeAll);
+    openList();
     FlexGrid* g = list->grdOrderList;
     const int before = g->Rows();
     ASSERT_GT(before, 2);
     ASSERT_TRUE(markersApart().isEmpty()) << markersApart().join(QLatin1Char('\n')).toStdString();
 
-    list->mskBedNo->setFocus();
-    pressKey(list->mskBedNo, Qt::Key_F2);
-    FrmMiseDaoRu* import = FrmMiseDaoRu::sharedInstance();
-    ASSERT_TRUE(import->isVisible());
-    import->comMBMC->setFocus();
-    pressKey(import->comMBMC, Qt::Key_Down);
-    ASSERT_EQ(import->comMBMC->currentText(), QStringLiteral("肺炎常规"));
-    click(import->cmdSelect);
-    click(import->cmdDaoRu);
+    importTemplate();
     ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
     ASSERT_EQ(g->Rows(), before + 5);
-    import->close();
-    QApplication::processEvents();
 
     // More orders than the window holds, scrolled to the last.
     ASSERT_GT(g->verticalScrollBar()->value(), 0);
@@ -142,7 +155,7 @@ TEST_F(OrderListImportTest, ImportedOrdersAtTheListsEndShowTheirOwnStatusMarks)
     EXPECT_TRUE(markersApart().isEmpty()) << markersApart().join(QLatin1Char('\n')).toStdString();
 }
 
-// The order list on bed 01 and the template import it opens with F2.
+// The order list on bed 01, by an operator who may delete its orders.
 class DeletedImportTest : public OrderListImportTest
 {
 protected:
@@ -150,41 +163,14 @@ protected:
     {
         OrderListImportTest::SetUp();
         LoadCurrentUser(Demo::OperatorName, Demo::Dept1);
-        list = std::make_unique<frmOrdersList>();
-        list->selectDeptItem(gLaunch.DeptCode + QLatin1Char('|') + GetDeptName(gLaunch.DeptCode));
-        list->resize(1000, 480);
-        list->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
-        list->mskBedNo->setFocus();
-        typeToFocus(QStringLiteral("01"));
-        pressKey(QApplication::focusWidget(), Qt::Key_Return);
-        click(list->optTypeAll);
-    }
-
-    // F2, the template 肺炎常规, 全选 and 导入, then the window closed.
-    void importTemplate()
-    {
-        list->mskBedNo->setFocus();
-        pressKey(list->mskBedNo, Qt::Key_F2);
-        FrmMiseDaoRu* import = FrmMiseDaoRu::sharedInstance();
-        ASSERT_TRUE(import->isVisible());
-        import->comMBMC->setFocus();
-        pressKey(import->comMBMC, Qt::Key_Down);
-        ASSERT_EQ(import->comMBMC->currentText(), QStringLiteral("肺炎常规"));
-        click(import->cmdSelect);
-        click(import->cmdDaoRu);
-        import->close();
-        QApplication::processEvents();
+        openList();
     }
 
     // The list's row chosen with the mouse and deleted with 删除.
     void deleteRow(int row)
     {
-        FlexGrid* g = list->grdOrderList;
-        const QModelIndex cell = g->model()->index(row, ColText);
-        static_cast<QTableView*>(g)->scrollTo(cell);
-        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(cell).center());
-        ASSERT_EQ(g->Row(), row);
+        clickCell(list->grdOrderList, row, ColText);
+        ASSERT_EQ(list->grdOrderList->Row(), row);
         ui.clear();
         ui.queueAnswer(vbYes);
         click(list->cbDelete);

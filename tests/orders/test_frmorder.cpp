@@ -21,6 +21,7 @@
 #include "../insurance/InsuranceTestSupport.h"
 #include "OrdersListSupport.h"
 #include "support/KeyPresses.h"
+#include "support/MouseClicks.h"
 #include "support/MessageBoxes.h"
 #include "support/ShownModally.h"
 #include "support/Utf8.h"
@@ -1342,12 +1343,7 @@ TEST_F(OrderEditorGrid, ATypedQuantityIsTheQuantityStored)
         QApplication::setActiveWindow(&e);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
         FlexGrid* g = e.grdOrderCosts;
-        const QModelIndex cell = g->model()->index(1, CostQuantity);
-        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(cell).center());
-        ASSERT_EQ(QApplication::focusWidget(), g);
-        ASSERT_EQ(g->Col(), int(CostQuantity));
-        typeToFocus(QStringLiteral("5"));
-        pressKey(QApplication::focusWidget(), Qt::Key_Return);
+        typeIntoCell(g, 1, CostQuantity, QStringLiteral("5"));
         ASSERT_EQ(g->TextMatrix(1, CostQuantity), QStringLiteral("5"));
         ui.clear();
         QTest::mouseClick(e.cbSave, Qt::LeftButton);

@@ -13,6 +13,7 @@
 #include "servers/PickerServices.h"
 #include "support/WardWorkstation.h"
 #include "support/KeyPresses.h"
+#include "support/MouseClicks.h"
 #include "support/Utf8.h"
 #include "template_import/ImportOrderEditor.h"
 #include "template_import/windows/frmMiseUpdate.h"
@@ -164,6 +165,14 @@ protected:
         const int i = box->findText(u8(text));
         ASSERT_GE(i, 0) << text;
         box->setCurrentIndex(i);
+    }
+    // 修改 on the order shown, the editor shown and active for the keys.
+    void editShown()
+    {
+        editor->cbEdit_Click();
+        editor->show();
+        editor->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
     }
     // 修改 then 保存, as the nurse imports the order shown.
     void importShown()
@@ -558,18 +567,13 @@ TEST_F(ImportEditorTest, ALineAddedShowsThePriceItIsChargedAt)
         resetImportedOrders();
         window.header.patient.chargeType = u8(chargeType);
         openAt(2, 1);
-        editor->cbEdit_Click();
-        editor->show();
-        editor->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
+        editShown();
         FlexGrid* g = editor->grdOrderCosts;
-        const QModelIndex last = g->model()->index(3, CostItemName);
-        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(last).center());
+        clickCell(g, 3, CostItemName);
         ASSERT_TRUE(editor->cbAdd->isEnabled());
         QTest::mouseClick(editor->cbAdd, Qt::LeftButton);
         ASSERT_EQ(g->Rows(), 5);
-        const QModelIndex cell = g->model()->index(4, CostItemName);
-        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(cell).center());
+        clickCell(g, 4, CostItemName);
         typeToFocus(QStringLiteral("DN"));
         pressKey(QApplication::focusWidget(), Qt::Key_Return);
         ASSERT_EQ(g->TextMatrix(4, CostItemCode), QStringLiteral("E0006"));
@@ -597,19 +601,10 @@ TEST_F(ImportEditorTest, ALineAddedShowsThePriceItIsChargedAt)
 TEST_F(ImportEditorTest, AQuantityTypedIntoALineIsTheQuantityStored)
 {
     openAt(2, 1);
-    editor->cbEdit_Click();
-    editor->show();
-    editor->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
+    editShown();
     FlexGrid* g = editor->grdOrderCosts;
     ASSERT_EQ(g->TextMatrix(2, CostItemCode), QStringLiteral("E0001"));
-    const QModelIndex cell = g->model()->index(2, CostQuantity);
-    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(cell).center());
-    ASSERT_EQ(QApplication::focusWidget(), g);
-    ASSERT_EQ(g->Row(), 2);
-    ASSERT_EQ(g->Col(), int(CostQuantity));
-    typeToFocus(QStringLiteral("5"));
-    pressKey(QApplication::focusWidget(), Qt::Key_Return);
+    typeIntoCell(g, 2, CostQuantity, QStringLiteral("5"));
     ASSERT_EQ(g->TextMatrix(2, CostQuantity), QStringLiteral("5"));
     QStringList shown = lines();
     ui.clear();

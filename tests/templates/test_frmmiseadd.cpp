@@ -4,6 +4,7 @@
 #include "order_rules/OrderSave.h"
 #include "support/EditorLeaving.h"
 #include "support/KeyPresses.h"
+#include "support/MouseClicks.h"
 #include "support/MessageBoxes.h"
 #include "support/Utf8.h"
 #include "templates/windows/frmMiseAdd.h"
@@ -381,12 +382,7 @@ TEST_F(TemplateEditorTest, ATypedQuantityIsTheQuantityStored)
     QApplication::setActiveWindow(&e);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
     FlexGrid* g = e.grdOrderCosts;
-    const QModelIndex cell = g->model()->index(1, CostQuantity);
-    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(cell).center());
-    ASSERT_EQ(QApplication::focusWidget(), g);
-    ASSERT_EQ(g->Col(), int(CostQuantity));
-    typeToFocus(QStringLiteral("5"));
-    pressKey(QApplication::focusWidget(), Qt::Key_Return);
+    typeIntoCell(g, 1, CostQuantity, QStringLiteral("5"));
     ASSERT_EQ(g->TextMatrix(1, CostQuantity), QStringLiteral("5"));
     QTest::mouseClick(e.cbSave, Qt::LeftButton);
     ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
