@@ -21,6 +21,7 @@
 #include "../insurance/InsuranceTestSupport.h"
 #include "OrdersListSupport.h"
 #include "support/KeyPresses.h"
+#include "support/MouseClicks.h"
 #include "support/MessageBoxes.h"
 #include "support/ShownModally.h"
 #include "support/SpecPickList.h"
@@ -1387,6 +1388,34 @@ TEST_F(OrderEditorGrid, ItemTypedIntoALineAndEscOnAnEmptyLine)
     g->setTextMatrix(1, CostQuantity, QString());
     pressKey(g, Qt::Key_Escape);
     EXPECT_EQ(g->Rows(), 3);
+}
+
+// A quantity typed over a line of a bid or tid order is what the nurse sees
+// and what the save stores, not that quantity for each execution of the day.
+TEST_F(OrderEditorGrid, ATypedQuantityIsTheQuantityStored)
+{
+    for (const char* frequency : {"bid", "tid"}) {
+        SCOPED_TRACE(frequency);
+        showPatient(QStringLiteral("01"));
+        frmOrder& e = openNew();
+        typeNursingOrder(e);
+        choose(e.cmbFrequency, frequency);
+        e.show();
+        QApplication::setActiveWindow(&e);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+        FlexGrid* g = e.grdOrderCosts;
+        typeIntoCell(g, 1, CostQuantity, QStringLiteral("5"));
+        ASSERT_EQ(g->TextMatrix(1, CostQuantity), QStringLiteral("5"));
+        ui.clear();
+        QTest::mouseClick(e.cbSave, Qt::LeftButton);
+        ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+        EXPECT_EQ(g->TextMatrix(1, CostQuantity), QStringLiteral("5"));
+        EXPECT_EQ(scalar("select amount from ordadm.dbo.order_costs where patient_id = ? and order_no = ?",
+                         {list->patientId(), e.Orderno})
+                      .toString(),
+                  QStringLiteral("5"));
+        e.hide();
+    }
 }
 
 // ---- saving -----------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "platform/VbValue.h"
 #include "support/EditorLeaving.h"
 #include "support/KeyPresses.h"
+#include "support/MouseClicks.h"
 #include "support/MessageBoxes.h"
 #include "support/SpecPickList.h"
 #include "support/Utf8.h"
@@ -447,6 +448,26 @@ TEST_F(TemplateEditorTest, ChangedOrderReplacesItsStoredRowAndItsListRow)
     EXPECT_EQ(orderRows()[0], u8("0|护理|二级护理|||tid|1|1"));
     // The stored quantity is the day's at the new frequency.
     EXPECT_EQ(scalar("select amount from ordadm.mise_order_costs where MisOrdTempNo = '1' and order_no = 1").toDouble(), 3);
+}
+
+// A quantity typed over the line of a bid template order is the one the
+// template stores, as the grid shows it.
+TEST_F(TemplateEditorTest, ATypedQuantityIsTheQuantityStored)
+{
+    frmMiseAdd& e = openAt(1);
+    e.cbEdit_Click();
+    pick(e.cmbFrequency, "bid");
+    e.show();
+    QApplication::setActiveWindow(&e);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+    FlexGrid* g = e.grdOrderCosts;
+    typeIntoCell(g, 1, CostQuantity, QStringLiteral("5"));
+    ASSERT_EQ(g->TextMatrix(1, CostQuantity), QStringLiteral("5"));
+    QTest::mouseClick(e.cbSave, Qt::LeftButton);
+    ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    EXPECT_EQ(g->TextMatrix(1, CostQuantity), QStringLiteral("5"));
+    EXPECT_EQ(scalar("select amount from ordadm.mise_order_costs where MisOrdTempNo = '1' and order_no = 1").toDouble(), 5);
+    e.hide();
 }
 
 // A change over one made elsewhere is refused with a message that says the

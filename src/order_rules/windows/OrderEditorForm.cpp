@@ -205,6 +205,16 @@ void OrderEditorForm::wireOrderControls()
     };
     hooks.leave = [this](Qt::FocusReason reason) { cbSave->setFocus(reason); };
     hooks.showHint = [this](const QString& text) { labHint1->setText(text); };
+    hooks.frequency = [this] { return FrequencyValues{freqCounter, freqInterval, freqIntervalUnit}; };
+    // The import editor charges a patient: a line shows the price it is
+    // charged at (the list's at the patient's rate) from the moment it is
+    // picked, as its template's lines do from the load.
+    if (editor_ == OrderEditor::Import)
+        hooks.pricePicked = [this](ChargeLine& line) {
+            OrderDraft d;
+            completeDraft(d);
+            priceListedLine(line, d.chargeType, chargeSources());
+        };
     costs_ = std::make_unique<OrderCostGrid>(grdOrderCosts, hooks);
     costEntry = costs_->entry();
 
@@ -1265,12 +1275,6 @@ bool OrderEditorForm::checkForSave(OrderDraft& d, CheckedOrder& checked, WaitCur
         scaleToDay(d.lines, 0, d.freq, dailyScalingRule(editor_));
         showLines(d.lines);
         break;
-    }
-    if (editor_ == OrderEditor::Import) {
-        // A template's lines carry the prices of the day it was made; the
-        // patient is charged today's, as for the order typed in afresh.
-        priceListedLines(d, chargeSources());
-        showLines(d.lines);
     }
     return true;
 }
