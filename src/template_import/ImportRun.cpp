@@ -289,11 +289,7 @@ std::optional<StoredOrderNumbers> enterImportedOrder(OrdersRule& rule, const Ent
     const std::optional<StoredOrderNumbers> stored = enterOrder(rule, a);
     if (!stored)
         return std::nullopt;
-    // The numbers are the new order's: a note still holding them speaks of
-    // an order deleted since, whose number the server handed out again.
-    sql->ExecuteSQLText(QStringLiteral("delete from ordadm.dbo.template_imports where patient_id = ? and visit_id = ?"
-                                       " and new_order_no = ? and new_order_sub_no = ?"),
-                        {a.patientId, int(a.visitId), stored->orderNo, stored->orderSubNo});
+    // enterOrder has cleared any note left at the new order's numbers.
     sql->ExecuteSQLText(QStringLiteral("insert into ordadm.dbo.template_imports (patient_id, visit_id, new_order_no,"
                                        " new_order_sub_no, MisOrdTempNo, order_no, order_sub_no, import_time)"
                                        " values (?, ?, ?, ?, ?, ?, ?, getdate())"),
