@@ -720,7 +720,12 @@ TEST_F(MenuAheadTest, BuildFailingBehindTheMenuIsToldAndEndsTheProgram)
     openAheadHeld(true);
     ASSERT_EQ(runStartup(QString()), 0);
     QTimer::singleShot(0, qApp, [this] { release(); });
-    QTimer::singleShot(60000, qApp, [] { QCoreApplication::exit(99); });
+    // Ends a start-up that never ends the program, and this test only: the
+    // timer goes with it.
+    QTimer stuck;
+    stuck.setSingleShot(true);
+    QObject::connect(&stuck, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    stuck.start(60000);
     EXPECT_EQ(QCoreApplication::exec(), StartupFailed);
     EXPECT_TRUE(oneCriticalBox(ui));
     EXPECT_FALSE(finishStartup());

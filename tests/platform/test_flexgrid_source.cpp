@@ -408,6 +408,44 @@ TEST(FlexGridRowSource, TheGridFollowsItsSourcesRowsAddedRemovedAndChanged)
     EXPECT_EQ(rows.rowCount(), 2);
 }
 
+// A record added where the grid no longer shows the records around it (its
+// rows cut below them, as a window empties its grid) gets a row at the
+// grid's end. The grid once refused that row ("Invalid Row value") after the
+// record was kept: the list held a record that no row showed.
+TEST(FlexGridRowSource, ARecordAddedPastTheGridsEndGetsTheLastRow)
+{
+    const auto line = [](const char16_t* item) { return Line{QString::fromUtf16(item), Currency::fromDouble(1), 1}; };
+    struct Case
+    {
+        const char* what;
+        int rowsKept;
+        QStringList items;         // every grid row, the heading first
+        std::vector<int> records;  // the record each grid row shows
+    };
+    const Case cases[] = {
+        {"the rows cut to the heading", 1, {u"项目"_s, u"N"_s}, {-1, 3}},
+        {"the rows cut below the first record", 2, {u"项目"_s, u"A"_s, u"N"_s}, {-1, 0, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FlexGrid grid;
+        prepare(grid);
+        const CountedLines listed = countedLines({line(u"A"), line(u"B"), line(u"C")});
+        TypedRows<Line>& rows = *listed.rows;
+        grid.setRowSource(1, listed.rows);
+        grid.setRows(c.rowsKept);
+        ASSERT_NO_THROW(rows.insert(rows.rowCount(), line(u"N")));
+        ASSERT_EQ(rows.rowCount(), 4);
+        EXPECT_EQ(column(grid, ColItem), c.items);
+        ASSERT_EQ(grid.Rows(), int(c.records.size()));
+        for (int r = 0; r < grid.Rows(); ++r)
+            EXPECT_EQ(grid.sourceRow(r), c.records[size_t(r)]) << "row " << r;
+        // The record and its row go together.
+        rows.remove(3);
+        EXPECT_EQ(column(grid, ColItem), c.items.mid(0, c.items.size() - 1));
+    }
+}
+
 // A list that adds, changes and removes its records after a load: every grid
 // row stays a row of its record, showing its texts and looks, and none
 // becomes cells.
