@@ -408,6 +408,7 @@ void frmOrderCosts::showMoney(const LoadedPatient& money)
 
 void frmOrderCosts::refreshMoney()
 {
+    StoredFaultsTold faults(kTitle, [this] { return patientNamed(patient_); });
     guarded([this] {
         auto assistant = createOrRaise<OrdersAssistant>(QStringLiteral("cbSave_Click"), kTitle);
         const std::optional<LoadedPatient> now = patientById(*assistant, patient_.patientId, patient_.visitId);
@@ -438,6 +439,9 @@ void frmOrderCosts::mskBedNo_Validate(bool& cancel)
         LastBedNo = previousBed;
         mskBedNo->setText(previousBed);
     };
+    // A stored figure that does not convert is told once the patient is
+    // shown, so his lines can still be read and reversed.
+    StoredFaultsTold faults(kTitle, [this] { return patientNamed(patient_); });
     WaitCursor wait;
     guarded([&] {
         auto assistant = CreateObjectAs<OrdersAssistant>(QString::fromLatin1(OrdersAssistant::ProgId));
@@ -738,6 +742,7 @@ void frmOrderCosts::cbQuery_Click()
 {
     if (Trim(patient_.patientId).isEmpty())
         return;
+    StoredFaultsTold faults(kTitle, [this] { return patientNamed(patient_); });
     WaitCursor wait;
     guarded([&] {
         const int index = cmbItemClass->currentIndex();

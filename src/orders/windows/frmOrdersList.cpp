@@ -515,6 +515,9 @@ void frmOrdersList::loadBedPatient(const QString& ownWard, const std::optional<L
 {
     if (mskBedNo->text() == mLastBedNo)
         return;
+    // A stored value of the patient's that does not convert is told once he
+    // is shown, his orders listed.
+    StoredFaultsTold faults(gMsgTitle, [this] { return patientNamed(mPatient); });
     std::optional<WaitCursor> wait;
     try {
         mLastBedNo = mskBedNo->text();
@@ -646,6 +649,7 @@ void frmOrdersList::txtPatientId_Validate(bool& cancel)
         return;
     if (txtPatientId->text().isEmpty() && !mPatient.isLoaded())
         return;
+    StoredFaultsTold faults(gMsgTitle, [this] { return patientNamed(mPatient); });
     std::optional<WaitCursor> wait;
     try {
         wait.emplace();
@@ -856,6 +860,7 @@ void frmOrdersList::ShowEditButtons(bool flag)
 
 void frmOrdersList::FillOrderGrid(SQLExcute& sql, const BoundSql& query)
 {
+    StoredFaultsTold faults(gMsgTitle, [this] { return patientNamed(mPatient); });
     std::optional<WaitCursor> wait;
     std::vector<OrderLine> read;
     try {
