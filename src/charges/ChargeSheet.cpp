@@ -149,6 +149,11 @@ std::optional<QString> chargeFault(const EnteredCharge& c, bool mayEnterNonPosit
         return QStringLiteral("行,请输入单价");
     if (*c.price <= Currency())
         return QStringLiteral("行,单价必须大于零！");
+    // The account holds money to the cent: a row that comes to less would
+    // be stored as nothing, or refused by the billing server half-way
+    // through the save.
+    if (c.quantity->tenThousandths() != 0 && billAmount(*c.price, *c.quantity) == Currency())
+        return QStringLiteral("行,金额为零(单价×数量不足0.01元)！");
     return std::nullopt;
 }
 

@@ -230,12 +230,12 @@ void ChargeEntryGrid::afterEdit(int row, int col)
             owner_.classNoted(code);
         if (owner_.classChanged)
             owner_.classChanged(row, code);
-    } else if (col == c.quantity) {
+    } else if (col == c.quantity || col == c.price) {
         // Frequencies scale the quantity from here, so a typed one is the new base.
-        if (c.baseQuantity >= 0)
+        if (col == c.quantity && c.baseQuantity >= 0)
             grid_->setTextMatrix(row, c.baseQuantity, grid_->TextMatrix(row, c.quantity));
-        if (owner_.quantityTaken)
-            owner_.quantityTaken(row);
+        if (owner_.quantityOrPriceTaken)
+            owner_.quantityOrPriceTaken(row);
     }
 }
 

@@ -90,9 +90,11 @@ struct ChargeEntryOwner {
     // quantity again. It may put another quantity into `typed` (the
     // pharmacy's dispensing amount).
     std::function<bool(int row, QString& typed, const QString& oldText)> quantityTyped;
-    // The quantity is in the cell (the charge sheet prices the line and its
-    // total from it).
-    std::function<void(int row)> quantityTaken;
+    // A quantity or a price is in its cell, a typed quantity also in the
+    // base cell where the grid keeps one (the charge sheet prices the line
+    // and its total from both, whichever the nurse typed last; the order
+    // editors take the base back to one execution's).
+    std::function<void(int row)> quantityOrPriceTaken;
     // A price item picked for the row, to be written into it.
     std::function<void(int row, const QString& classCode, const PriceItemInfo& item)> itemPicked;
     // The row's class code differs from what it was when the edit began.

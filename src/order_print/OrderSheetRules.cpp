@@ -109,18 +109,29 @@ QString shownRoute(RowCells& row, int column)
     return Format(row.value(column), QStringLiteral("0.##"));
 }
 
-// The order's text with what the line adds to it: a cancellation, the days
-// of a repeating drug, the frequency detail.
-QString orderText(const SheetLine& l)
+// The order's own text with the frequency detail (the days of a repeating
+// drug are in the text already).
+QString ownText(const SheetLine& l)
 {
-    QString text;
-    if (l.status == 4)
-        text = QStringLiteral("(取消 ") + dayMonth(l.stop) + QStringLiteral(" ") + l.doctor + QStringLiteral(")");
-    text += l.text;
+    QString text = l.text;
     const QString detail = Trim(l.freqDetail);
     if (!detail.isEmpty())
         text += QStringLiteral("【") + detail + QStringLiteral("】");
     return text;
+}
+
+bool cancelled(const SheetLine& l)
+{
+    return l.status == 4;
+}
+
+// The order's text as the sheet shows it: a cancelled order's marked.
+QString orderText(const SheetLine& l)
+{
+    if (!cancelled(l))
+        return ownText(l);
+    return QStringLiteral("(取消 ") + dayMonth(l.stop) + QStringLiteral(" ") + l.doctor + QStringLiteral(")") +
+           ownText(l);
 }
 
 }  // namespace
@@ -339,6 +350,11 @@ HandOff handOff(std::span<const SheetLine> lines, Sheet sheet, const SysParam& s
         e[2] = g(ColDate);
         e[3] = g(ColTime);
         e[4] = Trim(g(ColText));
+        // An order is often cancelled after its lines went onto the paper:
+        // its mark must not give it another line, or every line after it
+        // would print one lower than the paper has it.
+        out.linesCountedBy.push_back(cancelled(line) && !line.corrected.contains(ColText) ? Trim(ownText(line))
+                                                                                        : QString());
         switch (sheet) {
         case Sheet::LongTerm:
             e[5] = Trim(g(ColDose));

@@ -85,9 +85,13 @@ enum class Sheet { LongTerm, Temporary, Surgery };
 // number, and the rest by sheet and settings, with the texts the grid shows)
 // and the 1-based line of the first ticked one (0: none ticked). The lines
 // before the first ticked one are on paper: the preview prints from it on.
+// A cancelled order's line takes the sheet lines of its own text, which its
+// mark "(取消 …)" shares: linesCountedBy holds, line by line, that text
+// where it is not entry 4 (empty where it is).
 struct HandOff
 {
     std::vector<QStringList> rows;
+    std::vector<QString> linesCountedBy;
     int firstTicked = 0;
 };
 HandOff handOff(std::span<const SheetLine> lines, Sheet sheet, const SysParam& settings);

@@ -176,26 +176,34 @@ std::optional<Currency> listedLinePrice(const PriceListEntry& price, const std::
     return price.Price * feeRate();
 }
 
+void priceListedLine(ChargeLine& line, const QString& chargeType, const ChargeSources& sources)
+{
+    const QString classCode = Trim(line[CostClassCode]);
+    const QString code = Trim(line[CostItemCode]);
+    if (classCode.isEmpty() || code.isEmpty() || isDrugChargeClass(classCode) || line.isRouteLine())
+        return;
+    // A line without a price is not a line of the list's price: the
+    // template import refuses it, and its price is the nurse's to give.
+    if (Trim(line[CostPrice]).isEmpty() || line.priceEditable())
+        return;
+    const auto price = sources.priceItem(classCode, code, Trim(line[CostItemSpec]));
+    if (!price)
+        return;
+    if (const auto billed = listedLinePrice(*price, [&] { return sources.feeRate(chargeType, classCode, code); }))
+        line[CostPrice] = priceText(*billed);
+}
+
 void priceListedLines(OrderDraft& draft, const ChargeSources& sources)
 {
-    for (ChargeLine& line : draft.lines) {
-        const QString classCode = Trim(line[CostClassCode]);
-        const QString code = Trim(line[CostItemCode]);
-        if (classCode.isEmpty() || code.isEmpty() || isDrugChargeClass(classCode) || line.isRouteLine())
-            continue;
-        const auto price = sources.priceItem(classCode, code, Trim(line[CostItemSpec]));
-        if (!price)
-            continue;
-        if (const auto billed = listedLinePrice(*price, [&] { return sources.feeRate(draft.chargeType, classCode, code); }))
-            line[CostPrice] = priceText(*billed);
-    }
+    for (ChargeLine& line : draft.lines)
+        priceListedLine(line, draft.chargeType, sources);
 }
 
 LinkedChargeRules LinkedChargeRules::of(OrderEditor editor)
 {
     LinkedChargeRules r;
     r.buildDrugLine = editor != OrderEditor::Order;
-    r.applyFeeRate = editor == OrderEditor::Order;
+    r.applyFeeRate = editor != OrderEditor::Template;
     return r;
 }
 
@@ -245,7 +253,10 @@ LinkedChargeResult addLinkedChargeLines(OrderDraft& draft, const std::vector<Lin
             if (rules.buildDrugLine) {
                 const auto drug = sources.drug(Trim(link.code));
                 if (!drug) {
-                    result.billingIndex = BillingNone;
+                    // Not a reason to bill the order nothing: the nurse is
+                    // told, and the order stays as it was.
+                    result = LinkedChargeResult{};
+                    result.noDrug = true;
                     return result;
                 }
                 ChargeLine line;

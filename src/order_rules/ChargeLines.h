@@ -90,15 +90,19 @@ struct ChargeSources {
 // The unit price a price-list item's line is billed at: the list price times
 // the fee rate (feeRate asked only then); nullopt for a list price of 0, a
 // placeholder the item is priced by hand in place of. The order editor's
-// lines, the import run's and the import editor's at save are priced by it.
+// lines, the import run's and the import editor's (as they are loaded,
+// linked or picked) are priced by it.
 std::optional<Currency> listedLinePrice(const PriceListEntry& price, const std::function<double()>& feeRate);
 
 // Lines taken over from elsewhere (a template's stored lines) priced as
 // lines chosen now are: a price-list item's line at listedLinePrice with
 // the fee rate of the order's charge type. Drug lines (the pharmacy prices
 // them), route lines (priced when the route was chosen), lines the list no
-// longer holds and lines it leaves to hand pricing keep their price.
+// longer holds and lines it leaves to hand pricing keep their price; a line
+// without a price, or priced by hand, keeps what it has.
 void priceListedLines(OrderDraft& draft, const ChargeSources& sources);
+// One line so, at the fee rate of the charge type.
+void priceListedLine(ChargeLine& line, const QString& chargeType, const ChargeSources& sources);
 
 // How the editors take the lines linked to a clinic item.
 struct LinkedChargeRules {
@@ -106,8 +110,9 @@ struct LinkedChargeRules {
     // drug choice) and skips its link; the template editors build that line
     // from the drug dictionary and put it first.
     bool buildDrugLine = false;
-    // The order editor prices linked lines for the patient's charge type; the
-    // template editors at the list price.
+    // The editors of a patient's order (the order editor, the import editor)
+    // price linked lines for the patient's charge type; the template editor
+    // at the list price.
     bool applyFeeRate = false;
 
     static LinkedChargeRules of(OrderEditor editor);
@@ -119,6 +124,10 @@ struct LinkedChargeResult {
     // The drug of the built drug line: the editor's chosen drug from now on
     // (its dose per unit is also put into the draft).
     std::optional<PhamItemInfo> drug;
+    // The drug line's drug was not found or not chosen (its 规格 list left
+    // without a choice): no line was added and the billing is left alone,
+    // for the editor to keep the order as it was.
+    bool noDrug = false;
 };
 
 // Appends the lines linked to the chosen item (the caller has emptied the
@@ -128,7 +137,8 @@ struct LinkedChargeResult {
 // editable. A linked row with an empty code ends the reading and sets
 // "不计价"; so do no links at all, and links of which none gave a line.
 // Drug-class links are skipped, but for a drug order the first one is the
-// drug's own line. The order's class letter and item code pick the links.
+// drug's own line (noDrug when it finds no drug). The order's class letter
+// and item code pick the links.
 LinkedChargeResult addLinkedChargeLines(OrderDraft& draft, const std::vector<LinkedCharge>& links,
                                         const ChargeSources& sources,
                                         const LinkedChargeRules& rules);

@@ -66,6 +66,12 @@ std::optional<double> baseQuantityFromStored(double stored, const FrequencyValue
     return stored / *factor;
 }
 
+QString baseQuantityText(double quantity, const FrequencyValues& freq)
+{
+    const auto base = baseQuantityFromStored(quantity, freq);
+    return base ? CStr(*base) : singleText(quantity);
+}
+
 QString singleText(double value)
 {
     return CStr(QVariant(float(value)));

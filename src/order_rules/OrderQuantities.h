@@ -27,6 +27,13 @@ std::optional<double> frequencyFactor(const FrequencyValues& freq);
 // or the factor is 0 (a counter of 0).
 std::optional<double> baseQuantityFromStored(double stored, const FrequencyValues& freq);
 
+// The base-quantity cell of a line that holds `quantity` for the day (a
+// stored quantity loaded, or one the nurse typed): quantity ÷ factor, kept to
+// the digits of a double so that the daily scaling gives the quantity back
+// as the single it is shown as (5 on "tid" stays 5, not 5.000001); the
+// quantity itself when the frequency has no factor.
+QString baseQuantityText(double quantity, const FrequencyValues& freq);
+
 // A number as the grid keeps a single-precision cell: seven significant
 // digits, no padding ("6", "0.5", "1.333333").
 QString singleText(double value);

@@ -81,6 +81,15 @@ std::optional<StoredOrderNumbers> enterOrder(OrdersRule& rule, const EnterOrderA
     if (result.size() < 3 || result[1] == 0 || result[2] == 0)
         return std::nullopt;
     const StoredOrderNumbers stored{result[1], result[2]};
+    // A new order's numbers may be those of an imported order deleted since:
+    // the note of that import speaks of an order that is gone, and must not
+    // name this one when its template is imported again.
+    if (!(a.orderNo > 0 && a.orderSubNo > 0)) {
+        auto sql = createOrRaise<SQLExcute>(QStringLiteral("cbSave_Click"));
+        sql->ExecuteSQLText(QStringLiteral("delete from ordadm.dbo.template_imports where patient_id = ? and visit_id = ?"
+                                           " and new_order_no = ? and new_order_sub_no = ?"),
+                            {a.patientId, int(a.visitId), stored.orderNo, stored.orderSubNo});
+    }
     if (selfPaid) {
         auto sql = createOrRaise<SQLExcute>(QStringLiteral("cbSave_Click"));
         sql->ExecuteSQLText(QStringLiteral("update [ordadm].[dbo].[orders] set XZYY=1"

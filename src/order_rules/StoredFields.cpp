@@ -192,8 +192,8 @@ OrderDraft storedOrderDraft(const Recordset& order, Recordset& costs, OrderEdito
         line[CostItemCode] = storedText(costs, QStringLiteral("ItemCode"));
         line[CostClassCode] = itemClass;
         line[CostPrice] = storedText(costs, QStringLiteral("Price"));
-        if (const auto base = baseQuantityFromStored(Val(line[CostQuantity]), d.freq))
-            line[CostBaseQuantity] = singleText(*base);
+        if (baseQuantityFromStored(Val(line[CostQuantity]), d.freq))
+            line[CostBaseQuantity] = baseQuantityText(Val(line[CostQuantity]), d.freq);
         d.lines.push_back(line);
     }
     return d;

@@ -169,34 +169,74 @@ const CellFit& chosenFit(const std::vector<CellFit>& fits, int column, int span)
     return fits.back();
 }
 
+// The fewest sheet lines a cell's text takes in any of its sizes.
+int fewestSpan(const std::vector<CellFit>& fits)
+{
+    int fewest = fits.front().span();
+    for (const CellFit& fit : fits)
+        fewest = std::min(fewest, fit.span());
+    return fewest;
+}
+
+// A text that even in the smallest size needs more sheet lines than its
+// order line has (an order text marked cancelled in lines counted without
+// the mark) ends in the last line it has room for, cut with "…".
+CellFit cutToSpan(const CellFit& fit, int span, int width)
+{
+    const qsizetype room = qsizetype(span) * fit.room;
+    if (fit.lines.size() <= room)
+        return fit;
+    CellFit cut = fit;
+    cut.lines = fit.lines.first(room);
+    QString& last = cut.lines.last();
+    const PrintFont font{QStringLiteral("宋体"), fit.size};
+    const QString ellipsis = QStringLiteral("…");
+    while (!last.isEmpty() && tableCellLines(last + ellipsis, font, width).size() > 1) {
+        last.chop(last.size() > 1 && last.back().isLowSurrogate() ? 2 : 1);
+    }
+    last += ellipsis;
+    return cut;
+}
+
+// Each text of a column is measured once a build.
+using MeasuredTexts = std::map<std::pair<int, QString>, std::vector<CellFit>>;
+
+const std::vector<CellFit>& measuredFits(MeasuredTexts& measured, const QString& text, int column,
+                                         const std::vector<int>& widths, double size, int rowHeight)
+{
+    auto known = measured.find({column, text});
+    if (known == measured.end())
+        known = measured.emplace(std::pair(column, text), cellFits(text, column, widths[size_t(column)], size, rowHeight))
+                    .first;
+    return known->second;
+}
+
+// rows: the order lines' entries 0 … 12, and LinesCountedByEntry where a
+// line has it.
 SheetLines layOutLines(const std::vector<QStringList>& rows, const std::vector<int>& widths, double size,
                        int rowHeight, int pageLines)
 {
     SheetLines out;
-    // A sheet repeats its dates, doses, routes, names and many order texts:
-    // each text of a column is measured once.
-    std::map<std::pair<int, QString>, std::vector<CellFit>> measured;
+    // A sheet repeats its dates, doses, routes, names and many order texts.
+    MeasuredTexts measured;
     int at = 0;
     for (const QStringList& row : rows) {
         // The order line takes the sheet lines its longest cell needs in the
-        // size that needs fewest.
+        // size that needs fewest; its order text counts by the text it is
+        // counted by where it has one.
         std::map<int, const std::vector<CellFit>*> fits;
         int span = 1;
         for (int c = 2; c < int(widths.size()) && c < row.size(); ++c) {
             if (widths[size_t(c)] <= 0 || row[c].isEmpty())
                 continue;
-            auto known = measured.find({c, row[c]});
-            if (known == measured.end())
-                known = measured.emplace(std::pair(c, row[c]), cellFits(row[c], c, widths[size_t(c)], size, rowHeight))
-                            .first;
-            const std::vector<CellFit>& cell = known->second;
+            const std::vector<CellFit>& cell = measuredFits(measured, row[c], c, widths, size, rowHeight);
             fits[c] = &cell;
             if (c != OrderTextColumn && cell.back().lines.size() == 1)
                 continue;
-            int fewest = cell.front().span();
-            for (const CellFit& fit : cell)
-                fewest = std::min(fewest, fit.span());
-            span = std::max(span, fewest);
+            const QString countedBy = c == OrderTextColumn ? row.value(LinesCountedByEntry) : QString();
+            span = std::max(span, countedBy.isEmpty()
+                                      ? fewestSpan(cell)
+                                      : fewestSpan(measuredFits(measured, countedBy, c, widths, size, rowHeight)));
         }
         if (span <= pageLines && at % pageLines + span > pageLines)
             at += pageLines - at % pageLines;
@@ -210,7 +250,7 @@ SheetLines layOutLines(const std::vector<QStringList>& rows, const std::vector<i
                 continue;
             }
             // Each sheet line holds its own part of the text; the last the rest.
-            const CellFit& fit = chosenFit(*cell->second, c, span);
+            const CellFit fit = cutToSpan(chosenFit(*cell->second, c, span), span, widths[size_t(c)]);
             for (int l = 0; l < fit.span() && l < span; ++l) {
                 PrintedLine& line = out.lines[size_t(at + l)];
                 line.cells[c] = fit.lines.mid(l * fit.room, l + 1 < span ? fit.room : -1).join(QString());
@@ -682,10 +722,11 @@ void SheetBuilder::runPages(bool surgery, const std::vector<int>& widths)
                        QStringLiteral("打印行数必须大于0"));
     // Every order line is laid out, those on paper too: where the lines to
     // print stand depends on the lines the earlier ones took.
+    const int entries = w.G_content.ubound(1) >= LinesCountedByEntry ? LinesCountedByEntry : 12;
     std::vector<QStringList> rows;
     for (int r = 0; r < R; ++r) {
         QStringList& row = rows.emplace_back();
-        for (int c = 0; c <= 12; ++c)
+        for (int c = 0; c <= entries; ++c)
             row << textOrEmpty(w.G_content(c, r));
     }
     const SheetLines sheet = layOutLines(rows, widths, surgery ? 8 : 9,

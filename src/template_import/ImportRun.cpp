@@ -208,12 +208,18 @@ ChargeLinesOfRow chargeLines(Servers& s, const TemplateRecord& order, const RunC
 std::vector<PastImport> importsRead(SQLExcute& sql, const QString& patientId, qint16 visitId,
                                     const QString& templateNo, ReadLock lock)
 {
+    // An import counts while the order it became is there: one deleted in
+    // the order list (whose number a later order may take) was never
+    // entered for the nurse's purposes.
     Recordset rs = sql.ExecuteSQLText(
-        QStringLiteral("select order_no, order_sub_no, new_order_no, new_order_sub_no, import_time"
-                       " from ordadm.dbo.template_imports")
+        QStringLiteral("select t.order_no, t.order_sub_no, t.new_order_no, t.new_order_sub_no, t.import_time"
+                       " from ordadm.dbo.template_imports t")
             + tableHint(lock)
-            + QStringLiteral(" where patient_id = ? and visit_id = ? and MisOrdTempNo = ?"
-                             " order by import_time, new_order_no, new_order_sub_no"),
+            + QStringLiteral(" where t.patient_id = ? and t.visit_id = ? and t.MisOrdTempNo = ?"
+                             " and exists (select 1 from ordadm.dbo.orders o where o.patient_id = t.patient_id"
+                             " and o.visit_id = t.visit_id and o.order_no = t.new_order_no"
+                             " and o.order_sub_no = t.new_order_sub_no)"
+                             " order by t.import_time, t.new_order_no, t.new_order_sub_no"),
         {Trim(patientId), int(visitId), Trim(templateNo)});
     std::vector<PastImport> out;
     for (; !rs.Eof(); rs.MoveNext())
@@ -283,6 +289,7 @@ std::optional<StoredOrderNumbers> enterImportedOrder(OrdersRule& rule, const Ent
     const std::optional<StoredOrderNumbers> stored = enterOrder(rule, a);
     if (!stored)
         return std::nullopt;
+    // enterOrder has cleared any note left at the new order's numbers.
     sql->ExecuteSQLText(QStringLiteral("insert into ordadm.dbo.template_imports (patient_id, visit_id, new_order_no,"
                                        " new_order_sub_no, MisOrdTempNo, order_no, order_sub_no, import_time)"
                                        " values (?, ?, ?, ?, ?, ?, ?, getdate())"),

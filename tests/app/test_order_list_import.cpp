@@ -1,6 +1,7 @@
 // The order list and the template import together, as the nurse uses them:
 // F2 on the list, a template, 全选 and 导入.
 
+#include "core/CurrentUser.h"
 #include "core/Dictionaries.h"
 #include "core/SharedRecords.h"
 #include "core/SysParams.h"
@@ -14,6 +15,7 @@
 #include "template_import/windows/TemplateImportWindows.h"
 
 #include "support/KeyPresses.h"
+#include "support/MouseClicks.h"
 #include "support/WardWorkstation.h"
 
 #include <QApplication>
@@ -54,6 +56,36 @@ protected:
     {
         ASSERT_TRUE(w->isVisible() && w->isEnabled()) << w->objectName().toStdString();
         QTest::mouseClick(w, Qt::LeftButton);
+    }
+
+    // The order list shown with bed 01's orders of every type.
+    void openList()
+    {
+        list = std::make_unique<frmOrdersList>();
+        list->selectDeptItem(gLaunch.DeptCode + QLatin1Char('|') + GetDeptName(gLaunch.DeptCode));
+        list->resize(1000, 480);
+        list->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+        list->mskBedNo->setFocus();
+        typeToFocus(QStringLiteral("01"));
+        pressKey(QApplication::focusWidget(), Qt::Key_Return);
+        click(list->optTypeAll);
+    }
+
+    // F2, the template 肺炎常规, 全选 and 导入, then the window closed.
+    void importTemplate()
+    {
+        list->mskBedNo->setFocus();
+        pressKey(list->mskBedNo, Qt::Key_F2);
+        FrmMiseDaoRu* import = FrmMiseDaoRu::sharedInstance();
+        ASSERT_TRUE(import->isVisible());
+        import->comMBMC->setFocus();
+        pressKey(import->comMBMC, Qt::Key_Down);
+        ASSERT_EQ(import->comMBMC->currentText(), QStringLiteral("肺炎常规"));
+        click(import->cmdSelect);
+        click(import->cmdDaoRu);
+        import->close();
+        QApplication::processEvents();
     }
 
     // The marker shown at each height of the order grid's window against the
@@ -107,38 +139,119 @@ protected:
 // order, the older orders' beside theirs.
 TEST_F(OrderListImportTest, ImportedOrdersAtTheListsEndShowTheirOwnStatusMarks)
 {
-    list = std::make_unique<frmOrdersList>();
-    list->selectDeptItem(gLaunch.DeptCode + QLatin1Char('|') + GetDeptName(gLaunch.DeptCode));
-    list->resize(1000, 480);
-    list->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
-    list->mskBedNo->setFocus();
-    typeToFocus(QStringLiteral("01"));
-    pressKey(QApplication::focusWidget(), Qt::Key_Return);
-    click(list->optTypeAll);
+    openList();
     FlexGrid* g = list->grdOrderList;
     const int before = g->Rows();
     ASSERT_GT(before, 2);
     ASSERT_TRUE(markersApart().isEmpty()) << markersApart().join(QLatin1Char('\n')).toStdString();
 
-    list->mskBedNo->setFocus();
-    pressKey(list->mskBedNo, Qt::Key_F2);
-    FrmMiseDaoRu* import = FrmMiseDaoRu::sharedInstance();
-    ASSERT_TRUE(import->isVisible());
-    import->comMBMC->setFocus();
-    pressKey(import->comMBMC, Qt::Key_Down);
-    ASSERT_EQ(import->comMBMC->currentText(), QStringLiteral("肺炎常规"));
-    click(import->cmdSelect);
-    click(import->cmdDaoRu);
+    importTemplate();
     ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
     ASSERT_EQ(g->Rows(), before + 5);
-    import->close();
-    QApplication::processEvents();
 
     // More orders than the window holds, scrolled to the last.
     ASSERT_GT(g->verticalScrollBar()->value(), 0);
     ASSERT_EQ(g->rowAt(g->viewport()->height() - 2), g->Rows() - 1);
     EXPECT_TRUE(markersApart().isEmpty()) << markersApart().join(QLatin1Char('\n')).toStdString();
+}
+
+// The order list on bed 01, by an operator who may delete its orders.
+class DeletedImportTest : public OrderListImportTest
+{
+protected:
+    void SetUp() override
+    {
+        OrderListImportTest::SetUp();
+        LoadCurrentUser(Demo::OperatorName, Demo::Dept1);
+        openList();
+    }
+
+    // The list's row chosen with the mouse and deleted with 删除.
+    void deleteRow(int row)
+    {
+        clickCell(list->grdOrderList, row, ColText);
+        ASSERT_EQ(list->grdOrderList->Row(), row);
+        ui.clear();
+        ui.queueAnswer(vbYes);
+        click(list->cbDelete);
+        ASSERT_EQ(ui.texts(), QStringList{QStringLiteral("你真的要删除吗？")});
+    }
+
+    int storedOrders(int orderNo, int subNo)
+    {
+        return scalar(QStringLiteral("select count(*) from ordadm.orders where patient_id = 'P0001'"
+                                     " and visit_id = 1 and order_no = ? and order_sub_no = ?"),
+                      {orderNo, subNo})
+            .toInt();
+    }
+};
+
+// The list's last imported order deleted: the next import takes its number,
+// and neither that import nor the question about orders imported before is
+// held up by the record of the deleted one.
+TEST_F(DeletedImportTest, AnImportedOrderDeletedInTheListNeverBlocksTheNextImport)
+{
+    FlexGrid* g = list->grdOrderList;
+    importTemplate();
+    ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    const int last = g->Rows() - 1;
+    const int deletedNo = g->TextMatrix(last, ColOrderNo).toInt();
+    ASSERT_EQ(g->TextMatrix(last, ColSubNo), QStringLiteral("1"));
+    deleteRow(last);
+    ASSERT_EQ(storedOrders(deletedNo, 1), 0);
+    const int rowsBefore = g->Rows();
+
+    // The whole template again: the question names the four orders that
+    // are still there, never the deleted one, and the import goes through.
+    ui.clear();
+    ui.queueAnswer(vbYes);
+    importTemplate();
+    ASSERT_EQ(ui.shown.size(), 1u) << ui.texts().join(QLatin1Char('\n')).toStdString();
+    const QString question = ui.shown.front().text;
+    EXPECT_TRUE(question.startsWith(QStringLiteral("以下医嘱已为该病人本次住院导入过："))) << question.toStdString();
+    EXPECT_EQ(question.count(QStringLiteral("导入为医嘱")), 4) << question.toStdString();
+    EXPECT_FALSE(question.contains(QStringLiteral("导入为医嘱%1\r").arg(deletedNo))) << question.toStdString();
+    EXPECT_EQ(g->Rows(), rowsBefore + 5);
+    // The deleted order's number went to the first order of this import,
+    // recorded as what it now is.
+    EXPECT_EQ(storedOrders(deletedNo, 1), 1);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from ordadm.template_imports where patient_id = 'P0001'"
+                                    " and visit_id = 1 and new_order_no >= ?"),
+                     {deletedNo})
+                  .toInt(),
+              5);
+}
+
+// An imported order deleted with its sub-order from the middle of what was
+// imported: the question names only the three orders still there, and with
+// its default answer the deleted two are entered again, the sub-order under
+// its main order's new number.
+TEST_F(DeletedImportTest, AnImportedOrderDeletedWithItsSubOrderIsNamedNoMoreAndImportedAgain)
+{
+    FlexGrid* g = list->grdOrderList;
+    importTemplate();
+    ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    int main = g->Rows() - 1;
+    while (main > 0 && g->TextMatrix(main, ColSubNo) != QStringLiteral("2"))
+        --main;
+    --main;
+    ASSERT_GT(main, 0);
+    ASSERT_EQ(g->TextMatrix(main, ColSubNo), QStringLiteral("1"));
+    const int mainNo = g->TextMatrix(main, ColOrderNo).toInt();
+    const int lastNo = g->TextMatrix(g->Rows() - 1, ColOrderNo).toInt();
+    deleteRow(main);
+    ASSERT_EQ(storedOrders(mainNo, 1) + storedOrders(mainNo, 2), 0);
+    const int rowsBefore = g->Rows();
+
+    ui.clear();
+    importTemplate();
+    ASSERT_EQ(ui.shown.size(), 1u) << ui.texts().join(QLatin1Char('\n')).toStdString();
+    const QString question = ui.shown.front().text;
+    EXPECT_EQ(question.count(QStringLiteral("导入为医嘱")), 3) << question.toStdString();
+    EXPECT_FALSE(question.contains(QStringLiteral("导入为医嘱%1\r").arg(mainNo))) << question.toStdString();
+    EXPECT_EQ(g->Rows(), rowsBefore + 2);
+    EXPECT_EQ(storedOrders(lastNo + 1, 1), 1);
+    EXPECT_EQ(storedOrders(lastNo + 1, 2), 1);
 }
 
 }  // namespace

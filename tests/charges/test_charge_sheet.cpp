@@ -26,6 +26,11 @@ TEST(ChargeSheetRules, RowFaultsInTheirOrder)
         {{"C", "C0001", "2", ""}, false, "行,请输入单价"},
         {{"C", "C0001", "2", "0"}, true, "行,单价必须大于零！"},
         {{"C", "C0001", "0.5", "0.01"}, false, ""},
+        // Less than a cent is nothing on the account; a quantity of 0 is
+        // nothing as typed.
+        {{"E", "E0008", "0.333", "0.01"}, false, "行,金额为零(单价×数量不足0.01元)！"},
+        {{"E", "E0008", "-0.333", "0.01"}, true, "行,金额为零(单价×数量不足0.01元)！"},
+        {{"E", "E0008", "0", "0.01"}, true, ""},
     };
     for (const Case& c : cases) {
         EnteredCharge charge;

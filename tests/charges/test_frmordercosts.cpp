@@ -21,6 +21,7 @@
 #include "support/GoldenPages.h"
 #include "support/StoredFaults.h"
 #include "support/KeyPresses.h"
+#include "support/QtPrinting.h"
 #include "support/ShownModally.h"
 #include "support/Utf8.h"
 
@@ -180,6 +181,71 @@ protected:
             if (!grid->IsSubtotal(r) && cell(r, ColItemNo).toInt() == itemNo)
                 return r;
         return 0;
+    }
+
+    // 护士工作站(材料计价) as the store holds it, read as start-up reads it:
+    // any value but 1 lets a hand-priced row's 单价 be typed.
+    void handPricingSetting(const char* value)
+    {
+        store->execute(QStringLiteral("update hiscomm.global_parame_setup set parame_value = ? where parame_name = ?"),
+                       {QString::fromLatin1(value), u8("护士工作站(材料计价)")});
+        GetNurseStationParams(gSysParam);
+    }
+
+    // The sheet takes keys as the nurse's window does: it is the active one.
+    void activate()
+    {
+        QApplication::setActiveWindow(sheet.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+    }
+    static QWidget* focused() { return QApplication::focusWidget(); }
+    // Types into the cell the cursor is on, key by key to the focused
+    // widget, and confirms it with Enter.
+    static void keyIn(const QString& text)
+    {
+        typeToFocus(text);
+        QTest::keyClick(focused(), Qt::Key_Return);
+    }
+    // The arrow keys along the current row to a column.
+    void arrowTo(int col)
+    {
+        for (int i = 0; i < CostColumns && grid->Col() != col; ++i)
+            QTest::keyClick(focused(), grid->Col() < col ? Qt::Key_Right : Qt::Key_Left);
+        EXPECT_EQ(grid->Col(), col);
+    }
+    // 增加, then the class by its number and the item by its input code,
+    // all by keys; the row, its cursor on 数量.
+    int keyInItem(const QString& classCode, const QString& inputCode)
+    {
+        sheet->cbAdd->click();
+        const int row = grid->Rows() - 1;
+        EXPECT_EQ(focused(), grid);
+        int number = 0;
+        for (size_t i = 0; i < gPriceClasses.size() && !number; ++i)
+            if (gPriceClasses[i].ClassCode == classCode)
+                number = int(i) + 1;
+        keyIn(QString::number(number));
+        keyIn(inputCode);
+        EXPECT_EQ(cell(row, ColClassCode), classCode);
+        EXPECT_FALSE(cell(row, ColItemCode).isEmpty()) << inputCode.toStdString();
+        EXPECT_EQ(grid->Col(), ColQuantity);
+        return row;
+    }
+    // The stored bill line of a saved row: price, quantity, 应收 and 实收.
+    QStringList storedLine(const QString& patientId, int row)
+    {
+        Recordset rs = store->execute(QStringLiteral("select price, amount, costs, charges from inpbill.inp_bill_detail"
+                                                     " where patient_id = ? and item_no = ?"),
+                                      {patientId, cell(row, ColItemNo).toInt()});
+        if (rs.Eof())
+            return {};
+        return {CCur(rs.Fields(0).Value()).toString(), BillQuantity::ofStored(rs.Fields(1).Dbl()).toString(),
+                CCur(rs.Fields(2).Value()).toString(), CCur(rs.Fields(3).Value()).toString()};
+    }
+    // What the row shows of the same.
+    QStringList shownLine(int row) const
+    {
+        return {cell(row, ColPrice), cell(row, ColQuantity), cell(row, ColCosts), cell(row, ColCharges)};
     }
 
     int billLines(const QString& patientId)
@@ -666,7 +732,7 @@ TEST_F(ChargeSheetWindow, AHandPricedChargeIsSavedAsTheSheetHoldsIt)
     gSwMaterialCost = true;
     loadWithMoney(Currency::fromString(QStringLiteral("2000000000000")));
     const int row = addItem("Z", "SSCL", "1");
-    // The price first, then the quantity that prices the row.
+    // The price first, then the quantity.
     EXPECT_TRUE(type(row, ColPrice, "1234567890123.0249"));
     EXPECT_TRUE(type(row, ColQuantity, "1"));
     EXPECT_GE(grid->sourceRow(row), 0) << "the row is the charge's record, not cells";
@@ -678,6 +744,189 @@ TEST_F(ChargeSheetWindow, AHandPricedChargeIsSavedAsTheSheetHoldsIt)
     EXPECT_EQ(CCur(scalar("select costs from inpbill.inp_bill_detail where patient_id = ? and item_no = ?",
                           {Demo::PatientJikun, cell(row, ColItemNo).toInt()})),
               Currency::fromString(QStringLiteral("1234567890123.02")));
+}
+
+// A hand price prices its row whenever it is typed, before the quantity or
+// after it (the keys walk from the item to 数量, so after it is the nurse's
+// own order), and 保存 stores what the row shows. 公费: 实收 is 85 %.
+TEST_F(ChargeSheetWindow, AHandPriceIsChargedInWhicheverOrderItIsTyped)
+{
+    handPricingSetting("0");
+    store->execute(QStringLiteral("update inpadm.pats_in_hospital set charge_type = ? where patient_id = ?"),
+                   {u8("公费"), Demo::PatientJikun});
+    activate();
+    loadWithMoney(Currency(1000));
+    struct Step {
+        int col;
+        const char* typed;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        QStringList shown;   // 单价, 数量, 应收, 实收
+    };
+    const Case cases[] = {
+        {"quantity, then price", {{ColQuantity, "2"}, {ColPrice, "15"}}, {"15", "2", "30", "25.5"}},
+        {"price, quantity, price again",
+         {{ColPrice, "12"}, {ColQuantity, "2"}, {ColPrice, "15"}},
+         {"15", "2", "30", "25.5"}},
+        {"quantity, price, quantity again",
+         {{ColQuantity, "2"}, {ColPrice, "15"}, {ColQuantity, "3"}},
+         {"15", "3", "45", "38.25"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int row = keyInItem("E", "tscl");   // 特殊材料: no price of its own
+        Currency others;
+        for (int r = 1; r < row; ++r)
+            others += CCur(cell(r, ColCharges));
+        for (const Step& step : c.steps) {
+            arrowTo(step.col);
+            keyIn(QString::fromLatin1(step.typed));
+            EXPECT_FALSE(grid->isEditing()) << step.col;
+        }
+        EXPECT_EQ(shownLine(row), c.shown);
+        EXPECT_EQ(sheet->lbCosts->text(), totalCaption(others + CCur(c.shown[3])));
+        ui.clear();
+        sheet->cbSave->click();
+        ASSERT_EQ(ui.texts(), QStringList{u8("保存成功!共保存1行")});
+        EXPECT_EQ(storedLine(Demo::PatientJikun, row), c.shown);
+    }
+}
+
+// A row whose 单价 × 数量 comes to less than a cent is refused by the save's
+// own check, before anything is sent, and says why: a hand price of 0.01
+// for 0.333, a listed 8.00 for 0.0001.
+TEST_F(ChargeSheetWindow, ARowWorthNothingIsRefusedBeforeAnythingIsSent)
+{
+    handPricingSetting("0");
+    activate();
+    loadWithMoney(Currency(1000));
+    struct Case {
+        const char* name;
+        const char* classCode;
+        const char* input;
+        const char* price;   // nullptr: the list's
+        const char* quantity;
+    };
+    const Case cases[] = {
+        {"hand price", "E", "tscl", "0.01", "0.333"},
+        {"listed price", "C", "xt", nullptr, "0.0001"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grid->setRows(1);
+        const int row = keyInItem(QString::fromLatin1(c.classCode), QString::fromLatin1(c.input));
+        keyIn(QString::fromLatin1(c.quantity));
+        if (c.price) {
+            arrowTo(ColPrice);
+            keyIn(QString::fromLatin1(c.price));
+        }
+        EXPECT_EQ(cell(row, ColCosts), "0");
+        const int before = billLines(Demo::PatientJikun);
+        ui.clear();
+        sheet->cbSave->click();
+        ASSERT_EQ(ui.shown.size(), 1u) << ui.texts().join('/').toStdString();
+        EXPECT_EQ(ui.shown[0].text, u8("第1行,金额为零(单价×数量不足0.01元)！"));
+        EXPECT_EQ(ui.shown[0].title, u8("错误"));
+        EXPECT_EQ(billLines(Demo::PatientJikun), before);
+        EXPECT_TRUE(cell(row, ColItemNo).isEmpty());
+    }
+}
+
+// The 单价 of a row stays the price list's, and a hand-priced row's stays
+// closed while 护士工作站(材料计价) is 1: a price typed over it is neither
+// shown nor charged.
+TEST_F(ChargeSheetWindow, APriceTheRowMayNotTakeIsNotTypedOver)
+{
+    activate();
+    loadWithMoney(Currency(1000));
+    struct Case {
+        const char* name;
+        const char* setting;
+        const char* classCode;
+        const char* input;
+        QStringList stored;   // 单价, 数量, 应收, 实收; empty: the save refuses the row
+    };
+    const Case cases[] = {
+        {"listed item, hand pricing on", "0", "C", "xcg", {"20", "2", "40", "40"}},
+        {"listed item, hand pricing off", "1", "C", "xcg", {"20", "2", "40", "40"}},
+        {"hand-priced item, hand pricing off", "1", "E", "tscl", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        handPricingSetting(c.setting);
+        grid->setRows(1);
+        const int row = keyInItem(QString::fromLatin1(c.classCode), QString::fromLatin1(c.input));
+        keyIn(QStringLiteral("2"));
+        const QStringList before = shownLine(row);
+        arrowTo(ColPrice);
+        sheet->labHint->clear();
+        typeToFocus(QStringLiteral("99"));
+        EXPECT_FALSE(grid->isEditing());
+        EXPECT_EQ(sheet->labHint->text(), u8("单价不能修改"));
+        QTest::keyClick(focused(), Qt::Key_Return);
+        EXPECT_EQ(shownLine(row), before);
+        const int lines = billLines(Demo::PatientJikun);
+        ui.clear();
+        sheet->cbSave->click();
+        if (c.stored.isEmpty()) {
+            EXPECT_EQ(ui.texts(), QStringList{u8("第1行,单价必须大于零！")});
+            EXPECT_EQ(billLines(Demo::PatientJikun), lines);
+            continue;
+        }
+        ASSERT_EQ(ui.texts(), QStringList{u8("保存成功!共保存1行")});
+        EXPECT_EQ(storedLine(Demo::PatientJikun, row), c.stored);
+        EXPECT_EQ(shownLine(row), c.stored);
+    }
+}
+
+// A saved row is the account's: its 数量 does not open again, whether it
+// was saved from this sheet or listed by the detail query, so the sheet
+// never shows money the account does not hold.
+TEST_F(ChargeSheetWindow, ASavedRowIsNotTypedIntoAgain)
+{
+    activate();
+    loadWithMoney(Currency(1000));
+    const int row = keyInItem("C", "xcg");
+    keyIn(QStringLiteral("2"));
+    sheet->cbSave->click();
+    ASSERT_FALSE(cell(row, ColItemNo).isEmpty()) << ui.texts().join('/').toStdString();
+    const qint32 itemNo = cell(row, ColItemNo).toInt();
+    const QStringList stored = {"20", "2", "40", "40"};
+    ASSERT_EQ(storedLine(Demo::PatientJikun, row), stored);
+
+    const auto typeOver = [&](int r) {
+        grid->setFocus();
+        grid->Select(r, ColClass);
+        arrowTo(ColQuantity);
+        sheet->labHint->clear();
+        typeToFocus(QStringLiteral("5"));
+        EXPECT_FALSE(grid->isEditing());
+        EXPECT_EQ(sheet->labHint->text(), u8("已保存的计价项目不能修改"));
+        QTest::keyClick(focused(), Qt::Key_Return);
+        EXPECT_EQ(cell(r, ColQuantity), "2");
+        EXPECT_EQ(cell(r, ColCharges), "40");
+        ui.clear();
+        sheet->cbSave->click();
+        EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+        EXPECT_EQ(storedLine(Demo::PatientJikun, r), stored);
+    };
+    {
+        SCOPED_TRACE("saved from the sheet");
+        const QString total = sheet->lbCosts->text();
+        typeOver(row);
+        EXPECT_EQ(sheet->lbCosts->text(), total);
+    }
+    {
+        SCOPED_TRACE("listed by the query");
+        listToday();
+        const int listed = listedRow(itemNo);
+        ASSERT_GT(listed, 0);
+        const QString total = sheet->lbCosts->text();
+        typeOver(listed);
+        EXPECT_EQ(sheet->lbCosts->text(), total);
+    }
 }
 
 // The Delete key drops an unsaved row and its amount; a saved row, a
@@ -1681,6 +1930,79 @@ TEST_F(ChargeSheetWindow, ExitAsksBeforeDroppingTypedRows)
     sheet->cbExit->click();
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
     EXPECT_FALSE(sheet->isVisible());
+}
+
+// 查询 of the details lists the account anew in place of the sheet's rows:
+// with typed rows it asks first, as 退出 does, No being the default. No keeps
+// the rows for 保存; Yes lists the account without them. The class summary
+// leaves the rows where they are and asks nothing.
+TEST_F(ChargeSheetWindow, QueryAsksBeforeDroppingTypedRows)
+{
+    activate();
+    loadWithMoney(Currency(1000));
+    const auto query = [this] {
+        const QRect button = sheet->cbQuery->rect();
+        QTest::mouseClick(sheet->cbQuery, Qt::LeftButton, {}, button.center());
+    };
+    const auto keyInBloodTest = [this](const char* quantity) {
+        const int row = keyInItem("C", "xcg");
+        keyIn(QString::fromLatin1(quantity));
+        return row;
+    };
+    const auto storedBloodTests = [this] {
+        return scalar("select count(*) from inpbill.inp_bill_detail where patient_id = ? and item_code = 'C0001'",
+                      {Demo::PatientJikun})
+            .toInt();
+    };
+    const int before = storedBloodTests();
+    const QString asked = u8("还有未保存的计价行，查询将放弃这些行，是否继续？");
+
+    const int row = keyInBloodTest("2");
+    ui.clear();
+    ui.queueAnswer(vbNo);
+    query();
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, asked);
+    EXPECT_EQ(ui.shown[0].defaultButton, vbDefaultButton2);
+    ASSERT_EQ(grid->Rows(), row + 1);
+    EXPECT_EQ(shownLine(row), (QStringList{"20", "2", "40", "40"}));
+    ui.clear();
+    sheet->cbSave->click();
+    ASSERT_EQ(ui.texts(), QStringList{u8("保存成功!共保存1行")});
+    EXPECT_EQ(storedLine(Demo::PatientJikun, row), (QStringList{"20", "2", "40", "40"}));
+    EXPECT_EQ(storedBloodTests(), before + 1);
+
+    // The summary asks nothing and the typed row waits for 保存.
+    const int typed = keyInBloodTest("3");
+    sheet->chkZh->click();
+    ui.clear();
+    query();
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    EXPECT_GT(sheet->vsGrid->Rows(), 1);
+    sheet->chkZh->click();
+    ASSERT_EQ(grid->Rows(), typed + 1);
+    EXPECT_EQ(cell(typed, ColQuantity), "3");
+
+    // Yes: the account as stored, the typed row gone and never sent.
+    ui.clear();
+    ui.queueAnswer(vbYes);
+    query();
+    EXPECT_EQ(ui.texts(), QStringList{asked});
+    EXPECT_EQ(storedBloodTests(), before + 1);
+    for (int r = 1; r < grid->Rows(); ++r) {
+        if (!grid->IsSubtotal(r)) {
+            EXPECT_FALSE(cell(r, ColItemNo).isEmpty()) << r;
+        }
+    }
+    EXPECT_EQ(sheet->costsTotal(),
+              CCur(scalar("select sum(charges) from inpbill.inp_bill_detail where patient_id = ?"
+                          " and billing_time >= ?",
+                          {Demo::PatientJikun, QDateTime(QDate::currentDate(), QTime(0, 0))})));
+
+    // Nothing typed: no question.
+    ui.clear();
+    query();
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
 }
 
 // An empty bed entered after a patient: nothing of that patient stays on the

@@ -355,7 +355,7 @@ TEST_F(ChargeEntryTest, ALookupThatFindsNothingIsToldAndLetGoByAClick)
 
 // ---- the quantity cell --------------------------------------------------------
 
-TEST_F(ChargeEntryTest, QuantityAsTheOwnerTakesItAndItsBase)
+TEST_F(ChargeEntryTest, QuantityAndPriceAsTheOwnerTakesThem)
 {
     owner.quantityTyped = [](int row, QString& typed, const QString&) {
         if (typed.toDouble() <= 0)
@@ -364,8 +364,9 @@ TEST_F(ChargeEntryTest, QuantityAsTheOwnerTakesItAndItsBase)
             typed = QStringLiteral("3");   // the pharmacy's whole units
         return true;
     };
-    owner.quantityTaken = [this](int row) {
-        events << QStringLiteral("quantity %1 %2").arg(row).arg(grid->TextMatrix(row, Quantity));
+    owner.quantityOrPriceTaken = [this](int row) {
+        events << QStringLiteral("%1: %2 x %3").arg(row).arg(grid->TextMatrix(row, Quantity),
+                                                            grid->TextMatrix(row, Price));
     };
     entry(demoClasses());
     lines({"A", "E"});
@@ -377,8 +378,12 @@ TEST_F(ChargeEntryTest, QuantityAsTheOwnerTakesItAndItsBase)
     EXPECT_FALSE(type(2, Quantity, "0"));
     dropEditor();
     EXPECT_EQ(grid->TextMatrix(2, Quantity), "1.5");
-    // Only a quantity the cell took reaches the owner, with its final text.
-    EXPECT_EQ(events, (QStringList{"quantity 1 3", "quantity 2 1.5"}));
+    // A price typed after the quantity reaches the owner too, and is no
+    // quantity's base.
+    EXPECT_TRUE(type(2, Price, "7"));
+    EXPECT_EQ(grid->TextMatrix(2, Base), "1.5");
+    // Only what the cell took reaches the owner, with its final text.
+    EXPECT_EQ(events, (QStringList{"1: 3 x ", "2: 1.5 x ", "2: 1.5 x 7"}));
 }
 
 // ---- keys ---------------------------------------------------------------------

@@ -2,6 +2,7 @@
 #include "support/ShownModally.h"
 #include "support/WorkbookOnDisk.h"
 #include "support/BuildPaths.h"
+#include "support/GoldenPages.h"
 
 #include "ProcedureRows.h"
 
@@ -591,6 +592,146 @@ TEST_F(OrderPrintWindowTest, ConfirmedPrintOutMovesTheNextContinuationOn)
     const int now = lines(*w);
     ASSERT_GT(now, n);
     EXPECT_EQ(ticks(*w), QString(n, u'u') + QString(now - n, u't'));
+}
+
+// The order texts (column 4) of a sheet's pages with the page and the top
+// of the sheet line each stands on.
+struct PlacedText
+{
+    int page, top;
+    QString text;
+};
+
+std::vector<PlacedText> placedOrderTexts(const std::vector<PrintPage>& pages)
+{
+    std::vector<PlacedText> out;
+    for (size_t p = 0; p < pages.size(); ++p)
+        for (const PrintOp& op : pages[p].ops)
+            if (op.kind == PrintOp::Text && op.table >= 0 && op.col == 4)   // the order text's entry
+                out.push_back({int(p), op.box.top(), op.text});
+    return out;
+}
+
+// The legal record: lines on paper never move. An order printed with a text
+// that fills its sheet line, and cancelled afterwards, takes no more lines
+// with its mark "(取消 …)": the next continuation prints where it would have
+// without the cancellation (no blank line left on the paper, no page break
+// moved), and the cancelled order printed again stands in the lines it took.
+TEST_F(OrderPrintWindowTest, CancellingAPrintedOrderMovesNoLineAfterIt)
+{
+    const QString patient = Demo::PatientAllOrders;
+    // Times of their own, so that the recorded pages hold on any day.
+    store->execute(QStringLiteral("update ordadm.orders set start_time = '2024-03-05 09:00:00', stop_time ="
+                                  " case when stop_time is null then null else '2024-03-06 08:00:00' end"
+                                  " where patient_id = ?"),
+                   {patient});
+    // A drug order whose text of 48 characters fills one A4 sheet line.
+    const QString longText = QStringLiteral("硝苯地平控释片(拜新同)30mg，晨起空腹整片吞服，不可掰开或嚼碎，服药期间每日早晚各测血压一次");
+    ASSERT_EQ(longText.size(), 48);
+    const QVariant longOrder = scalar(QStringLiteral("select order_no from ordadm.orders where patient_id = ?"
+                                                     " and order_text = '硝苯地平片 10mg'"),
+                                      {patient});
+    ASSERT_TRUE(longOrder.isValid());
+    store->execute(QStringLiteral("update ordadm.orders set order_text = ? where patient_id = ? and order_no = ?"),
+                   {longText, patient, longOrder});
+    // Nine lines a page: the order given below is the first page's last.
+    SaveSetting(QStringLiteral("Nuvarel"), Section, QStringLiteral("打印方式"), QStringLiteral("1"));
+    SaveSetting(QStringLiteral("Nuvarel"), Section, QStringLiteral("打印行数"), QStringLiteral("9"));
+    SaveSetting(QStringLiteral("Nuvarel"), Section, QStringLiteral("长期医嘱打横线"), QStringLiteral("1"));
+
+    auto w = windowOfBed(QStringLiteral("01"));
+    w->Option2[1]->click();
+    w->cmdQuery_Click();
+    ASSERT_EQ(lines(*w), 8);
+    ASSERT_EQ(ticks(*w), QStringLiteral("uuuutttt"));
+    ASSERT_EQ(w->grdOrderList->TextMatrix(6, OrderSheet::ColText), longText);
+
+    // Printed and confirmed: the long order's sheet lines are on paper.
+    std::vector<PlacedText> printedLong;
+    {
+        std::unique_ptr<FrmPrintPre> p = w->previewOfTickedLines();
+        ASSERT_NE(p, nullptr);
+        for (const PlacedText& t : placedOrderTexts(p->vsPrint().pages()))
+            if (longText.contains(t.text))
+                printedLong.push_back(t);
+        p->vsPrint().printer().setOutputFormat(QPrinter::PdfFormat);
+        p->vsPrint().printer().setOutputFileName(folder.filePath(QStringLiteral("sheet.pdf")));
+        ui.queueAnswer(vbOK);   // where the sheet went
+        ui.queueAnswer(vbYes);
+        p->mnuPrint_Click();
+    }
+    ASSERT_EQ(printedLong.size(), 1u);
+    ASSERT_EQ(scalar(QStringLiteral("select max(line_no) from ordadm.order_print_record"
+                                    " where patient_id = ? and sheet_type = 0"),
+                     {patient})
+                  .toInt(),
+              8);
+
+    // An order given since: the continuation prints it below the paper's last line.
+    const QVariant newOrder = scalar(QStringLiteral("select max(order_no) + 1 from ordadm.orders where patient_id = ?"),
+                                     {patient});
+    {
+        const Recordset shape = store->execute(QStringLiteral("select * from ordadm.orders where 1 = 0"));
+        QStringList names, copied;
+        for (int i = 0; i < shape.FieldCount(); ++i) {
+            names << shape.FieldName(i);
+            copied << (names.last().compare(QLatin1String("order_no"), Qt::CaseInsensitive) == 0 ? QStringLiteral("?")
+                       : names.last().compare(QLatin1String("order_text"), Qt::CaseInsensitive) == 0
+                           ? QStringLiteral("'阿司匹林肠溶片 100mg'")
+                           : names.last());
+        }
+        store->execute(QStringLiteral("insert into ordadm.orders (") + names.join(QStringLiteral(", ")) +
+                           QStringLiteral(") select ") + copied.join(QStringLiteral(", ")) +
+                           QStringLiteral(" from ordadm.orders where patient_id = ? and order_no = ?"),
+                       {newOrder, patient, longOrder});
+    }
+    const auto continuation = [&] {
+        w->cmdQuery_Click();
+        EXPECT_EQ(ticks(*w), QStringLiteral("uuuuuuuut"));
+        std::unique_ptr<FrmPrintPre> p = w->previewOfTickedLines();
+        return p ? p->vsPrint().pages() : std::vector<PrintPage>{};
+    };
+    const std::vector<PrintPage> uncancelled = continuation();
+    ASSERT_FALSE(uncancelled.empty());
+    EXPECT_TRUE(matchesGolden(uncancelled, QStringLiteral("order_sheet_continued_after_cancel")));
+
+    // The long order is cancelled: the continuation is the same to the twip.
+    store->execute(QStringLiteral("update ordadm.orders set order_status = 4, stop_time = '2024-03-06 10:00:00'"
+                                  " where patient_id = ? and order_no = ?"),
+                   {patient, longOrder});
+    const std::vector<PrintPage> cancelled = continuation();
+    ASSERT_TRUE(w->grdOrderList->TextMatrix(6, OrderSheet::ColText).startsWith(QStringLiteral("(取消 06/03 ")));
+    EXPECT_TRUE(matchesGolden(cancelled, QStringLiteral("order_sheet_continued_after_cancel")));
+
+    // The nurse prints the cancelled order again: with its mark it stands in
+    // the line it took, and the new order stays on its line.
+    pressTick(*w, 6);
+    ASSERT_EQ(ticks(*w), QStringLiteral("uuuuutttt"));
+    std::unique_ptr<FrmPrintPre> again = w->previewOfTickedLines();
+    ASSERT_NE(again, nullptr);
+    const std::vector<PlacedText> reprinted = placedOrderTexts(again->vsPrint().pages());
+    const std::vector<PlacedText> newLine = placedOrderTexts(uncancelled);
+    ASSERT_EQ(newLine.size(), 1u);
+    std::vector<PlacedText> cancelledLines;
+    for (const PlacedText& t : reprinted)
+        if (t.page == printedLong[0].page && t.top == printedLong[0].top)
+            cancelledLines.push_back(t);
+    ASSERT_EQ(cancelledLines.size(), 1u);
+    const QString mark = w->grdOrderList->TextMatrix(6, OrderSheet::ColText).chopped(longText.size());
+    EXPECT_TRUE(cancelledLines[0].text.startsWith(mark)) << cancelledLines[0].text.toStdString();
+    // Its line, the two after it and the new order's, each where they were.
+    ASSERT_EQ(reprinted.size(), 4u);
+    EXPECT_EQ(reprinted[0].top, printedLong[0].top);
+    EXPECT_EQ(reprinted.back().page, newLine[0].page);
+    EXPECT_EQ(reprinted.back().top, newLine[0].top);
+    EXPECT_EQ(reprinted.back().text, newLine[0].text);
+    for (size_t i = 1; i < reprinted.size(); ++i)
+        EXPECT_EQ(reprinted[i].top - reprinted[i - 1].top, 432) << i;
+    for (const PrintPage& page : again->vsPrint().pages())
+        for (const PrintOp& op : page.ops)
+            if (op.kind == PrintOp::Text && op.table >= 0) {
+                EXPECT_GE(op.font.size, 7) << op.text.toStdString();
+            }
 }
 
 TEST_F(OrderPrintWindowTest, SettingsAreLoadedShownAndStoredAtOnce)

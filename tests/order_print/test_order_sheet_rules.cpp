@@ -372,6 +372,36 @@ TEST(OrderSheetHandOff, EntriesFollowTheSheetAndTheSwitches)
     EXPECT_EQ(handOff(std::vector<SheetLine>{gridOf(false, 1)}, Sheet::LongTerm, none).firstTicked, 0);
 }
 
+// A cancelled order's line is counted by its own text on every sheet: the
+// mark it prints with shares that text's sheet lines. A text the nurse typed
+// over is counted as typed.
+TEST(OrderSheetHandOff, CancelledLinesAreCountedByTheirOwnText)
+{
+    SheetLine active;
+    active.orderNo = 7;
+    active.subNo = 1;
+    active.status = 2;
+    active.text = QStringLiteral("硝苯地平片 10mg");
+    active.freqDetail = QStringLiteral(" 饭后 ");
+    active.doctor = QStringLiteral("张建国");
+    active.stop = QDateTime(QDate(2024, 3, 6), QTime(10, 0));
+    SheetLine cancelled = active;
+    cancelled.status = 4;
+    SheetLine typedOver = cancelled;
+    typedOver.corrected[ColText] = QStringLiteral("硝苯地平片(已取消)");
+    const std::vector<SheetLine> lines{active, cancelled, typedOver};
+    for (const Sheet sheet : {Sheet::LongTerm, Sheet::Temporary, Sheet::Surgery}) {
+        const HandOff h = handOff(lines, sheet, SysParam{});
+        ASSERT_EQ(h.linesCountedBy.size(), 3u);
+        EXPECT_EQ(h.rows[0][4], QStringLiteral("硝苯地平片 10mg【饭后】"));
+        EXPECT_EQ(h.linesCountedBy[0], QString());
+        EXPECT_EQ(h.rows[1][4], QStringLiteral("(取消 06/03 张建国)硝苯地平片 10mg【饭后】"));
+        EXPECT_EQ(h.linesCountedBy[1], QStringLiteral("硝苯地平片 10mg【饭后】"));
+        EXPECT_EQ(h.rows[2][4], QStringLiteral("硝苯地平片(已取消)"));
+        EXPECT_EQ(h.linesCountedBy[2], QString());
+    }
+}
+
 // The export's order rows: the stop columns of the long-term sheet, the
 // stop time of the temporary sheet, each with a stop time, without one (the
 // store's date zero, Null) and stopped at a known time.

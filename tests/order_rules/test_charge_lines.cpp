@@ -278,11 +278,13 @@ TEST_F(LinkedCharges, DrugOrdersFirstDrugLinkIsTheDrugsOwnLine)
     EXPECT_EQ(result.dosageUnit, QString("ml"));
     EXPECT_EQ(import.lines[1][CostItemCode], "T1");
 
+    // No drug for the line: nothing is added and the billing is not touched.
     OrderDraft unknown = draft;
     const auto none = addLinkedChargeLines(unknown, {link("A", "Y9", 1), link("E", "T1", 1)},
                                            store.sources(),
                                            LinkedChargeRules::of(OrderEditor::Template));
-    EXPECT_EQ(none.billingIndex, BillingNone);
+    EXPECT_TRUE(none.noDrug);
+    EXPECT_EQ(none.billingIndex, std::nullopt);
     EXPECT_TRUE(unknown.lines.empty());
 }
 

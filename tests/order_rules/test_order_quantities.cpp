@@ -71,6 +71,10 @@ TEST(BaseQuantity, StoredQuantityScalesBackToWhatWasStored)
         {freq(1, 8, "小时"), 3, 1.0},
         {freq(2, 1, "周"), 4, 4.0},
         {freq(1, 720, "分钟"), 4, 2.0},
+        // Thirds: the base keeps enough digits that 5 comes back as 5.
+        {freq(3, 1, "日"), 5, 5 / 3.0},
+        {freq(3, 1, "日"), 0.1, 0.1 / 3},
+        {freq(1, 8, "小时"), 7, 7 / 3.0},
         {freq(0, 1, "日"), 4, std::nullopt},
         {freq(1, 0, "小时"), 4, std::nullopt},
         {freq(1, 1, ""), 4, std::nullopt},
@@ -79,7 +83,7 @@ TEST(BaseQuantity, StoredQuantityScalesBackToWhatWasStored)
         SCOPED_TRACE(c.f.intervalUnit.toStdString());
         EXPECT_EQ(baseQuantityFromStored(c.stored, c.f), c.base);
         if (c.base) {
-            std::vector<ChargeLine> lines{line(QString(), singleText(*c.base))};
+            std::vector<ChargeLine> lines{line(QString(), baseQuantityText(c.stored, c.f))};
             scaleToDay(lines, 0, c.f, UnreadableQuantity::CountsAsZero);
             EXPECT_EQ(lines[0][CostQuantity], singleText(c.stored));
         }

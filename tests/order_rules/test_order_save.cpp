@@ -358,6 +358,50 @@ TEST_F(OrderSave, SubOrderAndChangeUseTheNumbersGiven)
               u8("二级护理"));
 }
 
+// The note of a template import follows its order: a number handed out
+// again (the imported order deleted since) carries no note of the order that
+// had it, while an imported order changed later is still the imported one.
+TEST_F(OrderSave, ANewOrderTakesNoNoteOfAnImportedOrderThatHadItsNumber)
+{
+    const auto note = [this](int orderNo, int subNo) {
+        store->execute(QStringLiteral("insert into ordadm.template_imports (patient_id, visit_id, new_order_no,"
+                                      " new_order_sub_no, MisOrdTempNo, order_no, order_sub_no, import_time)"
+                                      " values (?, 1, ?, ?, '1', 1, 1, '2024-03-01 09:00:00')"),
+                       {Demo::PatientInsured, orderNo, subNo});
+    };
+    const auto notes = [this] {
+        QStringList out;
+        Recordset rs = store->execute(QStringLiteral("select new_order_no, new_order_sub_no from"
+                                                     " ordadm.template_imports where patient_id = ?"
+                                                     " order by new_order_no, new_order_sub_no"),
+                                      {Demo::PatientInsured});
+        for (; !rs.Eof(); rs.MoveNext())
+            out << QStringLiteral("%1/%2").arg(rs.Fields(0).Lng()).arg(rs.Fields(1).Lng());
+        return out;
+    };
+    const int next = scalar("select max(order_no) from ordadm.dbo.orders where patient_id = ?",
+                            {Demo::PatientInsured})
+                         .toInt()
+                     + 1;
+    note(next, 1);
+    note(next, 2);
+    note(next + 1, 1);
+
+    const auto main = save({Demo::Dept1, 0, 0});
+    ASSERT_TRUE(main.has_value());
+    ASSERT_EQ(main->orderNo, next);
+    EXPECT_EQ(notes(), QStringList({QStringLiteral("%1/2").arg(next), QStringLiteral("%1/1").arg(next + 1)}));
+
+    note(next, 1);  // imported, then changed by the nurse: still the imported order
+    ASSERT_TRUE(save({Demo::Dept1, next, 1}).has_value());
+    EXPECT_EQ(notes().first(), QStringLiteral("%1/1").arg(next));
+
+    const auto sub = save({Demo::Dept1, next, 0});
+    ASSERT_TRUE(sub.has_value());
+    ASSERT_EQ(sub->orderSubNo, 2);
+    EXPECT_EQ(notes(), QStringList({QStringLiteral("%1/1").arg(next), QStringLiteral("%1/1").arg(next + 1)}));
+}
+
 TEST_F(OrderSave, SelfPaidMarkGoesWithTheOrderOrNothingIsStored)
 {
     const auto stored = save({Demo::Dept1, 0, 0}, true);

@@ -21,8 +21,10 @@
 #include "../insurance/InsuranceTestSupport.h"
 #include "OrdersListSupport.h"
 #include "support/KeyPresses.h"
+#include "support/MouseClicks.h"
 #include "support/MessageBoxes.h"
 #include "support/ShownModally.h"
+#include "support/SpecPickList.h"
 #include "support/Utf8.h"
 #include "support/DialogChecks.h"
 #include "support/EditorLeaving.h"
@@ -1110,6 +1112,11 @@ TEST_F(OrderEditorItems, RouteLinesFollowTheDrugItsPackAndTheBilling)
         storedLines << stored["item_code"].toString() + QLatin1Char(' ') + stored["item_spec"].toString()
                            + QStringLiteral(" x") + CStr(stored.Fields("amount").Dbl());
     EXPECT_EQ(storedLines, pack160);
+    EXPECT_EQ(scalar("select billing_attr from ordadm.dbo.orders where patient_id = ? and order_no = ?"
+                     " and order_sub_no = ?",
+                     {list->patientId(), e.Orderno, e.OrderSubNo})
+                  .toInt(),
+              BillingNormal + 1);
 
     // A new order whose pick list is left at once: nothing is chosen, and
     // the save says so of the text in the box; leaving the box again asks
@@ -1135,6 +1142,61 @@ TEST_F(OrderEditorItems, RouteLinesFollowTheDrugItsPackAndTheBilling)
     key(Qt::Key_Return);
     EXPECT_TRUE(again.shown);
     EXPECT_EQ(e.ItemCode, "Y0001");
+}
+
+// A loaded drug order billed normally again after 不计价 asks its 规格
+// once more: left with Esc, that is said and the order stays 不计价 as the
+// nurse had it, never billed without its drug's own line.
+TEST_F(OrderEditorItems, EscInTheSizeListWhenTheLinesAreBuiltAgainLeavesTheOrderAsItWas)
+{
+    installQtPickers();
+    const auto key = [](int k) { pressKey(QApplication::focusWidget(), k); };
+    const auto altKey = [](int letter) { QTest::keyClick(QApplication::focusWidget(), Qt::Key(letter), Qt::AltModifier); };
+    store->execute(QStringLiteral("update ordadm.dbo.orders set order_status = 1 where patient_id = ?"
+                                  " and order_code = 'Y0003'"),
+                   {list->patientId()});
+    showPatient(QStringLiteral("01"));
+    const int row = firstRow([&](int r) { return cell(r, ColText) == u8("0.9%氯化钠注射液 250ml"); });
+    ASSERT_GT(row, 0);
+    frmOrder& e = openAt(row);
+    e.show();
+    QApplication::setActiveWindow(&e);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+    QTest::mouseClick(e.cbEdit, Qt::LeftButton);
+    ASSERT_EQ(e.showMode, u8("修改"));
+    ASSERT_EQ(column(e, CostItemCode).first(), "Y0003");
+
+    altKey(Qt::Key_J);
+    ASSERT_EQ(QApplication::focusWidget(), e.cmbBillAttr);
+    key(Qt::Key_3);
+    key(Qt::Key_Tab);
+    ASSERT_EQ(e.grdOrderCosts->Rows(), 1);
+    altKey(Qt::Key_J);
+    key(Qt::Key_1);
+    {
+        SpecPickList sizes;
+        key(Qt::Key_Tab);
+        EXPECT_TRUE(sizes.shown());
+    }
+    EXPECT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.lastText(), noDrugChosenMessage(u8("0.9%氯化钠注射液 250ml")));
+    EXPECT_EQ(e.cmbBillAttr->currentIndex(), BillingNone);
+    EXPECT_EQ(column(e, CostItemCode), QStringList());
+    ui.clear();
+
+    QTest::mouseClick(e.cbSave, Qt::LeftButton);
+    ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    ASSERT_EQ(e.showMode, u8("浏览"));
+    EXPECT_EQ(scalar("select billing_attr from ordadm.dbo.orders where patient_id = ? and order_no = ?"
+                     " and order_sub_no = ?",
+                     {list->patientId(), e.Orderno, e.OrderSubNo})
+                  .toInt(),
+              BillingNone + 1);
+    EXPECT_EQ(scalar("select count(*) from ordadm.dbo.order_costs where patient_id = ? and order_no = ?"
+                     " and order_sub_no = ?",
+                     {list->patientId(), e.Orderno, e.OrderSubNo})
+                  .toInt(),
+              0);
 }
 
 TEST_F(OrderEditorItems, UndividedDrugOnALongTermOrderIsNotCharged)
@@ -1326,6 +1388,34 @@ TEST_F(OrderEditorGrid, ItemTypedIntoALineAndEscOnAnEmptyLine)
     g->setTextMatrix(1, CostQuantity, QString());
     pressKey(g, Qt::Key_Escape);
     EXPECT_EQ(g->Rows(), 3);
+}
+
+// A quantity typed over a line of a bid or tid order is what the nurse sees
+// and what the save stores, not that quantity for each execution of the day.
+TEST_F(OrderEditorGrid, ATypedQuantityIsTheQuantityStored)
+{
+    for (const char* frequency : {"bid", "tid"}) {
+        SCOPED_TRACE(frequency);
+        showPatient(QStringLiteral("01"));
+        frmOrder& e = openNew();
+        typeNursingOrder(e);
+        choose(e.cmbFrequency, frequency);
+        e.show();
+        QApplication::setActiveWindow(&e);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+        FlexGrid* g = e.grdOrderCosts;
+        typeIntoCell(g, 1, CostQuantity, QStringLiteral("5"));
+        ASSERT_EQ(g->TextMatrix(1, CostQuantity), QStringLiteral("5"));
+        ui.clear();
+        QTest::mouseClick(e.cbSave, Qt::LeftButton);
+        ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+        EXPECT_EQ(g->TextMatrix(1, CostQuantity), QStringLiteral("5"));
+        EXPECT_EQ(scalar("select amount from ordadm.dbo.order_costs where patient_id = ? and order_no = ?",
+                         {list->patientId(), e.Orderno})
+                      .toString(),
+                  QStringLiteral("5"));
+        e.hide();
+    }
 }
 
 // ---- saving -----------------------------------------------------------------

@@ -179,7 +179,8 @@ protected:
 
     // A preview of the sheet as the printing window hands it over: the lines
     // before `firstLine` (from 1) are on paper; they come with their texts,
-    // which the preview does not print.
+    // which the preview does not print, and where a line has it with the
+    // text its lines are counted by.
     std::unique_ptr<FrmPrintPre> sheet(const std::vector<Line>& lines, const QString& kind, qint16 type,
                                        int firstLine = 1)
     {
@@ -198,9 +199,9 @@ protected:
         w->PrintMYYZ = newborn ? 2 : 9;
         w->P_ls_PageMaxline = qint16(firstLine);
         w->P_ls_cxbz = firstLine == 1 ? 0 : 1;
-        w->G_content = VariantArray2D(0, 12, 0, int(lines.size()));
+        w->G_content = VariantArray2D(0, LinesCountedByEntry, 0, int(lines.size()));
         for (size_t r = 0; r < lines.size(); ++r)
-            for (int c = 0; c <= 12; ++c)
+            for (int c = 0; c <= LinesCountedByEntry; ++c)
                 w->G_content(c, int(r)) = lines[r].value(c);
         w->vsPrint();
         return w;
@@ -529,6 +530,40 @@ std::vector<PrintedPiece> orderTextPieces(const std::vector<PrintPage>& pages)
     return pieces;
 }
 
+// Every sheet order lines print on: its paper (PrintMode), sheet (0
+// long-term, 1 temporary) and 打印转抄栏.
+struct SheetKind
+{
+    const char* name;
+    const char* kind;
+    qint16 mode, type, copyColumn;
+    bool surgery() const { return QString::fromLatin1(kind) == QLatin1String("OrderSSPrint"); }
+    int rowHeight() const { return surgery() ? 382 : 432; }
+    void use() const
+    {
+        gSysParam.PrintMode = mode;
+        gSysParam.PrintCopyColumn = copyColumn;
+    }
+    // A main order's line of the sheet with its text.
+    Line line(int orderNo, const QString& text) const
+    {
+        if (surgery())
+            return {QString::number(orderNo), QStringLiteral("1"), QStringLiteral("12/11"), QStringLiteral("08:02"),
+                    text, QStringLiteral("1次 硬膜外麻醉"), QStringLiteral("王芳"), QStringLiteral("12/11 08:20"),
+                    QStringLiteral("陈静"), QStringLiteral("28/12 18:48"), QString(), QString(), QString()};
+        return type == 0 ? longTermLine(orderNo, 1, text) : tempLine(orderNo, text);
+    }
+};
+
+const std::vector<SheetKind> EverySheet{
+    {"A4 long-term", "OrderPrintNew", 1, 0, 0},
+    {"16K long-term", "OrderPrintNew", 2, 0, 0},
+    {"A4 temporary", "OrderPrintNew", 1, 1, 0},
+    {"A4 temporary with copy columns", "OrderPrintNew", 1, 1, 1},
+    {"16K temporary", "OrderPrintNew", 2, 1, 0},
+    {"A4 anaesthesia", "OrderSSPrint", 1, 1, 0},
+};
+
 // A long order text prints whole on every sheet: smaller, down to a size
 // still read, and beyond that on as many of the sheet's lines as it needs,
 // every character inside its cell. The lines an order takes count as the
@@ -578,23 +613,9 @@ TEST_F(OrderSheetTest, LongOrderTextsPrintWholeAndContinuationsKeepTheirLines)
         }
         return lines;
     };
-    struct Case {
-        const char* name;
-        const char* kind;
-        qint16 mode, type, copyColumn;
-    };
-    const std::vector<Case> cases{
-        {"A4 long-term", "OrderPrintNew", 1, 0, 0},
-        {"16K long-term", "OrderPrintNew", 2, 0, 0},
-        {"A4 temporary", "OrderPrintNew", 1, 1, 0},
-        {"A4 temporary with copy columns", "OrderPrintNew", 1, 1, 1},
-        {"16K temporary", "OrderPrintNew", 2, 1, 0},
-        {"A4 anaesthesia", "OrderSSPrint", 1, 1, 0},
-    };
-    for (const Case& c : cases) {
+    for (const SheetKind& c : EverySheet) {
         SCOPED_TRACE(c.name);
-        gSysParam.PrintMode = c.mode;
-        gSysParam.PrintCopyColumn = c.copyColumn;
+        c.use();
         gSysParam.TempRule = 1;
         const std::vector<Line> lines = linesOf(c.kind, c.type);
         auto whole = sheet(lines, QString::fromLatin1(c.kind), c.type);
@@ -659,6 +680,97 @@ TEST_F(OrderSheetTest, LongOrderTextsPrintWholeAndContinuationsKeepTheirLines)
             EXPECT_TRUE(missing.isEmpty() && extra.isEmpty() && drawn.size() == expected.size())
                 << "continued from line " << firstLine << "\nmissing:\n" << missing.join(u'\n').toStdString()
                 << "\nprinted besides:\n" << extra.join(u'\n').toStdString();
+        }
+    }
+}
+
+// An order that fits on a page is never split over two: one that would
+// run past a page's last line starts the next page, all its sheet lines
+// together, whichever line of the page it would have begun on.
+TEST_F(OrderSheetTest, AnOrderNeverRunsOverAPageBreak)
+{
+    const QString longText = orderTextOf(80, false);
+    for (const SheetKind& c : EverySheet) {
+        c.use();
+        for (int before = 0; before < gSysParam.PrintLines; ++before) {
+            SCOPED_TRACE(std::string(c.name) + ", short lines before the long one: " + std::to_string(before));
+            std::vector<Line> lines;
+            for (int i = 1; i <= before; ++i)
+                lines.push_back(c.line(i, QStringLiteral("医嘱内容%1").arg(i)));
+            lines.push_back(c.line(before + 1, longText));
+            lines.push_back(c.line(before + 2, QStringLiteral("末行")));
+            auto w = sheet(lines, QString::fromLatin1(c.kind), c.type);
+            std::vector<PrintedPiece> ofLong;
+            for (const PrintedPiece& piece : orderTextPieces(w->vsPrint().pages()))
+                if (longText.contains(piece.text))
+                    ofLong.push_back(piece);
+            ASSERT_GE(ofLong.size(), 2u);
+            QString whole;
+            for (size_t i = 0; i < ofLong.size(); ++i) {
+                whole += ofLong[i].text;
+                EXPECT_EQ(ofLong[i].page, ofLong[0].page) << "sheet line " << i + 1 << " of the order";
+                EXPECT_EQ(ofLong[i].top, ofLong[0].top + int(i) * c.rowHeight()) << "sheet line " << i + 1;
+            }
+            EXPECT_EQ(whole, longText);
+        }
+    }
+}
+
+// A cancelled order's line, handed over with the text it is counted by
+// (its own, without the mark), takes the sheet lines that text takes on
+// every sheet: the marked text prints in them, smaller or cut short at its
+// end, every line after it stays where it was, and a continuation after it
+// prints where the sheet has it.
+TEST_F(OrderSheetTest, ACancelledOrdersMarkTakesNoLineOfItsOwn)
+{
+    const QString mark = QStringLiteral("(取消 06/03 欧阳明远)");
+    for (const SheetKind& c : EverySheet) {
+        c.use();
+        gSysParam.TempRule = 1;
+        // Texts that fill their lines, from a few characters to several lines.
+        for (const int n : {10, 30, 45, 48, 52, 70, 100}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(n) + " characters");
+            const QString own = orderTextOf(n, false);
+            std::vector<Line> plain{c.line(1, QStringLiteral("医嘱内容1")), c.line(2, own),
+                                    c.line(3, QStringLiteral("医嘱内容3")), c.line(4, QStringLiteral("医嘱内容4"))};
+            std::vector<Line> marked = plain;
+            marked[1][4] = mark + own;
+            marked[1] << own;   // entry 13: what its lines are counted by
+            const auto placed = [](const std::vector<PrintPage>& pages) {
+                std::vector<std::pair<int, int>> at;
+                for (const PrintedPiece& piece : orderTextPieces(pages))
+                    at.emplace_back(piece.page, piece.top);
+                return at;
+            };
+            const std::vector<PrintPage> before = sheet(plain, QString::fromLatin1(c.kind), c.type)->vsPrint().pages();
+            const std::vector<PrintPage> after = sheet(marked, QString::fromLatin1(c.kind), c.type)->vsPrint().pages();
+            EXPECT_EQ(placed(after), placed(before));
+            EXPECT_EQ(after.size(), before.size());
+            for (const PrintPage& page : after) {
+                const QStringList faults = textsCrossingRules(page, 2);
+                EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+                for (const PrintOp& op : page.ops)
+                    if (op.kind == PrintOp::Text && op.table >= 0) {
+                        EXPECT_GE(op.font.size, 7) << op.text.toStdString();
+                    }
+            }
+            QString printed;
+            for (const PrintedPiece& piece : orderTextPieces(after))
+                if (!piece.text.startsWith(QStringLiteral("医嘱内容")))
+                    printed += piece.text;
+            EXPECT_TRUE(printed == mark + own ||
+                        (printed.endsWith(QStringLiteral("…")) && (mark + own).startsWith(printed.chopped(1))))
+                << printed.toStdString();
+            // A continuation from the line after it prints as the whole sheet.
+            const std::vector<PrintPage> continued =
+                sheet(marked, QString::fromLatin1(c.kind), c.type, 3)->vsPrint().pages();
+            std::vector<std::pair<int, int>> rest = placed(before);
+            rest.erase(rest.begin(), rest.end() - 2);
+            std::vector<std::pair<int, int>> continuedAt = placed(continued);
+            const int skipped = int(before.size() - continued.size());
+            for (auto& [page, top] : continuedAt)
+                page += skipped;
+            EXPECT_EQ(continuedAt, rest);
         }
     }
 }

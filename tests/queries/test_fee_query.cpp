@@ -3,7 +3,7 @@
 #include "queries/windows/frmPrintIdMx.h"
 #include "queries/windows/frmbrfbcx.h"
 
-#include "QtPrinting.h"
+#include "support/QtPrinting.h"
 #include "QueriesSupport.h"
 #include "db/Recordset.h"
 #include "platform/FlexGrid.h"

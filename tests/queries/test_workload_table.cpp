@@ -3,7 +3,7 @@
 #include "db/Recordset.h"
 #include "platform/AppError.h"
 #include "servers/SQLExcute.h"
-#include "QtPrinting.h"
+#include "support/QtPrinting.h"
 #include "support/DemoStoreTest.h"
 
 #include <QMap>

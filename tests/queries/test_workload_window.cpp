@@ -1,6 +1,6 @@
 #include "queries/windows/frmQryMoneyDep.h"
 
-#include "QtPrinting.h"
+#include "support/QtPrinting.h"
 #include "QueriesSupport.h"
 #include "platform/FlexGrid.h"
 #include "platform/PrintSurface.h"

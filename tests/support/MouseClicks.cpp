@@ -1,8 +1,11 @@
 #include "support/MouseClicks.h"
 
+#include "support/KeyPresses.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QMouseEvent>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -19,4 +22,21 @@ void doubleClickCell(QAbstractItemView* view, int row, int column)
         QMouseEvent event(type, at, global, Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(viewport, &event);
     }
+}
+
+void clickCell(QAbstractItemView* view, int row, int column)
+{
+    const QModelIndex cell = view->model()->index(row, column);
+    view->scrollTo(cell);
+    const QRect shown = view->visualRect(cell);
+    ASSERT_TRUE(shown.isValid());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, shown.center());
+}
+
+void typeIntoCell(QAbstractItemView* view, int row, int column, const QString& text)
+{
+    clickCell(view, row, column);
+    ASSERT_EQ(QApplication::focusWidget(), view);
+    typeToFocus(text);
+    pressKey(QApplication::focusWidget(), Qt::Key_Return);
 }

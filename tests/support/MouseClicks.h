@@ -1,8 +1,17 @@
 #pragma once
 
 class QAbstractItemView;
+class QString;
 
 // A double-click on a shown cell of the view, as the user's mouse sends it
 // to the view's viewport: press, release, double-click and release at the
 // cell's centre. The cell must be in view.
 void doubleClickCell(QAbstractItemView* view, int row, int column);
+
+// A click on a cell of the view, scrolled into view first, as the user's
+// mouse sends it to the view's viewport.
+void clickCell(QAbstractItemView* view, int row, int column);
+
+// The cell clicked, the text typed into the editor its first key opens, and
+// Return pressed.
+void typeIntoCell(QAbstractItemView* view, int row, int column, const QString& text);

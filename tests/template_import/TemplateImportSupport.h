@@ -164,13 +164,14 @@ protected:
     // order and sub number.
     QStringList listed() const
     {
-        using namespace TemplateList;
+        // Named in full: the order list's columns go by the same names.
+        namespace L = TemplateList;
         QStringList out;
         const FlexGrid* g = window->flxOrderList;
         for (int r = 1; r < g->Rows(); ++r) {
             QStringList cells;
-            for (int c : {0, int(ColType), int(ColClass), int(ColText), int(ColDose), int(ColAdministration),
-                          int(ColFrequency), int(ColOrderNo), int(ColSubNo)})
+            for (int c : {0, int(L::ColType), int(L::ColClass), int(L::ColText), int(L::ColDose),
+                          int(L::ColAdministration), int(L::ColFrequency), int(L::ColOrderNo), int(L::ColSubNo)})
                 cells << g->TextMatrix(r, c);
             out << cells.join(QLatin1Char('|'));
         }

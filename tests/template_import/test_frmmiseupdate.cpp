@@ -3,16 +3,20 @@
 #include "core/ComboShortcuts.h"
 #include "core/Dictionaries.h"
 #include "core/ItemLookups.h"
+#include "core/QtPickers.h"
 #include "core/SharedRecords.h"
 #include "core/interfaces/OrdersWindows.h"
 #include "db/DemoHospital.h"
 #include "order_rules/OrderDraft.h"
+#include "order_rules/OrderRules.h"
 #include "platform/FlexGrid.h"
 #include "platform/UiServices.h"
 #include "platform/VbValue.h"
 #include "servers/PickerServices.h"
 #include "support/WardWorkstation.h"
 #include "support/KeyPresses.h"
+#include "support/MouseClicks.h"
+#include "support/SpecPickList.h"
 #include "support/Utf8.h"
 #include "template_import/ImportOrderEditor.h"
 #include "template_import/windows/frmMiseUpdate.h"
@@ -164,6 +168,14 @@ protected:
         const int i = box->findText(u8(text));
         ASSERT_GE(i, 0) << text;
         box->setCurrentIndex(i);
+    }
+    // 修改 on the order shown, the editor shown and active for the keys.
+    void editShown()
+    {
+        editor->cbEdit_Click();
+        editor->show();
+        editor->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
     }
     // 修改 then 保存, as the nurse imports the order shown.
     void importShown()
@@ -477,9 +489,9 @@ TEST_F(ImportEditorTest, TheLinesShowThePricesTheSaveCharges)
 }
 
 // A line the template stores without a quantity or a price is never saved
-// as a line of quantity 0 or at 0.00: without a quantity the save says so;
-// without a price it shows and charges the list's price where the list has
-// one, and otherwise the price is the nurse's to type before the save.
+// as a line of quantity 0 or at a price the nurse did not see: without a
+// quantity the save says so; without a price 修改 refuses it as 导入 does,
+// the list's price or not, and shows it unpriced for the nurse to price.
 TEST_F(ImportEditorTest, ALineStoredWithoutQuantityOrPriceIsNotChargedAtZero)
 {
     const auto setLine = [&](const char* code, const char* column, const QVariant& value) {
@@ -504,32 +516,121 @@ TEST_F(ImportEditorTest, ALineStoredWithoutQuantityOrPriceIsNotChargedAtZero)
     EXPECT_EQ(patientOrders(), before);
     setLine("E0001", "amount", 2);
 
-    // Priced by the list now, the price stored or not.
+    // Without a price, listed (E0001 at 6.00) or priced by hand (E0007).
     setLine("E0001", "price", QVariant());
     store->execute(QStringLiteral("update hiscomm.price_list set price = 0 where item_code = 'E0007'"));
     setLine("E0007", "price", QVariant());
+    TemplateImport::RunContext run;
+    run.templateNo = TemplateNo;
+    run.patientId = Patient;
+    run.visitId = 1;
+    run.patientDept = Demo::Dept1;
+    run.chargeType = window.header.patient.chargeType;
+    run.enterDoctor = window.header.enterDoctor;
+    run.startTimeText = window.header.startTimeText;
+    const TemplateImport::RunResult imported =
+        TemplateImport::runImport(run, {{true, QStringLiteral("2"), QStringLiteral("1")}}, {});
+    EXPECT_EQ(imported.messages,
+              TemplateImport::rowMessage(1, u8("0.9%氯化钠注射液 250ml"), u8("计价项目的单价没有值。")));
+    EXPECT_EQ(patientOrders(), before);
+
     openAt(2, 1);
-    EXPECT_EQ(lines()[1], u8("治疗|静脉输液|/|次|2|E0001|E|6||1"));
+    EXPECT_EQ(lines()[1], u8("治疗|静脉输液|/|次|2|E0001|E||1|1"));
     EXPECT_EQ(lines()[2], u8("治疗|一次性输液器|/|套|2|E0007|E||1|1"));
     editor->show();
     editor->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
     ui.clear();
     importShown();
-    EXPECT_EQ(ui.lastText(), u8("第3行计价项目的单价没有值。"));
+    EXPECT_EQ(ui.lastText(), u8("第2行计价项目的单价没有值。"));
     EXPECT_EQ(patientOrders(), before);
-    // The nurse types the price where the message left her.
-    ASSERT_EQ(editor->grdOrderCosts->Row(), 3);
-    ASSERT_EQ(editor->grdOrderCosts->Col(), int(CostPrice));
-    ASSERT_EQ(QApplication::focusWidget(), editor->grdOrderCosts);
-    typeToFocus(QStringLiteral("4.5"));
-    pressKey(QApplication::focusWidget(), Qt::Key_Return);
-    ui.clear();
-    editor->cbSave_Click();
+    // The nurse types each price where the message left her.
+    for (const auto& [row, price] : {std::pair{2, "5.5"}, std::pair{3, "4.5"}}) {
+        ASSERT_EQ(editor->grdOrderCosts->Row(), row);
+        ASSERT_EQ(editor->grdOrderCosts->Col(), int(CostPrice));
+        ASSERT_EQ(QApplication::focusWidget(), editor->grdOrderCosts);
+        typeToFocus(QString::fromLatin1(price));
+        pressKey(QApplication::focusWidget(), Qt::Key_Return);
+        ui.clear();
+        QTest::mouseClick(editor->cbSave, Qt::LeftButton);
+    }
     ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
     EXPECT_EQ(patientOrders(), before + 1);
-    EXPECT_DOUBLE_EQ(CDbl(charged("E0001")), 6);
+    EXPECT_DOUBLE_EQ(CDbl(charged("E0001")), 5.5);
     EXPECT_DOUBLE_EQ(CDbl(charged("E0007")), 4.5);
+    EXPECT_EQ(editor->grdOrderCosts->TextMatrix(2, CostPrice), QStringLiteral("5.5"));
+}
+
+// A line the nurse adds in 修改 shows the price the save charges the patient
+// (the list's price at the patient's rate), and that price is stored.
+TEST_F(ImportEditorTest, ALineAddedShowsThePriceItIsChargedAt)
+{
+    for (const char* chargeType : {"自费", "公费"}) {
+        SCOPED_TRACE(chargeType);
+        resetImportedOrders();
+        window.header.patient.chargeType = u8(chargeType);
+        openAt(2, 1);
+        editShown();
+        FlexGrid* g = editor->grdOrderCosts;
+        clickCell(g, 3, CostItemName);
+        ASSERT_TRUE(editor->cbAdd->isEnabled());
+        QTest::mouseClick(editor->cbAdd, Qt::LeftButton);
+        ASSERT_EQ(g->Rows(), 5);
+        clickCell(g, 4, CostItemName);
+        typeToFocus(QStringLiteral("DN"));
+        pressKey(QApplication::focusWidget(), Qt::Key_Return);
+        ASSERT_EQ(g->TextMatrix(4, CostItemCode), QStringLiteral("E0006"));
+        ASSERT_EQ(g->Col(), int(CostQuantity));
+        typeToFocus(QStringLiteral("1"));
+        pressKey(QApplication::focusWidget(), Qt::Key_Return);
+        const QString shown = g->TextMatrix(4, CostPrice);
+        ui.queueAnswer(vbYes);  // entered again for the visit
+        ui.clear();
+        QTest::mouseClick(editor->cbSave, Qt::LeftButton);
+        ASSERT_EQ(editor->showMode, u8("浏览")) << ui.lastText().toStdString();
+        const QVariant charged =
+            scalar(QStringLiteral("select price from ordadm.order_costs where patient_id = ? and visit_id = 1"
+                                  " and order_no = ? and order_sub_no = 1 and item_code = 'E0006'"),
+                   {Patient, editor->Orderno});
+        EXPECT_DOUBLE_EQ(CDbl(charged), Val(shown)) << shown.toStdString();
+        EXPECT_EQ(g->TextMatrix(4, CostPrice), shown);
+        editor->hide();
+    }
+}
+
+// A quantity the nurse types over a line of the bid saline order (5 infusions
+// where the template gives 2) is what the save stores and the grid still
+// shows afterwards, not 5 for each of the day's two executions.
+TEST_F(ImportEditorTest, AQuantityTypedIntoALineIsTheQuantityStored)
+{
+    openAt(2, 1);
+    editShown();
+    FlexGrid* g = editor->grdOrderCosts;
+    ASSERT_EQ(g->TextMatrix(2, CostItemCode), QStringLiteral("E0001"));
+    typeIntoCell(g, 2, CostQuantity, QStringLiteral("5"));
+    ASSERT_EQ(g->TextMatrix(2, CostQuantity), QStringLiteral("5"));
+    QStringList shown = lines();
+    ui.clear();
+    QTest::mouseClick(editor->cbSave, Qt::LeftButton);
+    ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    ASSERT_EQ(editor->showMode, u8("浏览"));
+
+    const auto storedAmount = [&](const char* code) {
+        return scalar(QStringLiteral("select amount from ordadm.order_costs where patient_id = ? and visit_id = 1"
+                                     " and order_no = ? and order_sub_no = 1 and item_code = ?"),
+                      {Patient, editor->Orderno, QString::fromLatin1(code)})
+            .toDouble();
+    };
+    EXPECT_DOUBLE_EQ(storedAmount("E0001"), 5);
+    EXPECT_DOUBLE_EQ(storedAmount("E0007"), 2);
+    EXPECT_EQ(g->TextMatrix(2, CostQuantity), QStringLiteral("5"));
+    // Nothing else of what was shown changed at the save.
+    QStringList after = lines();
+    for (QStringList* l : {&after, &shown})
+        for (QString& row : *l)
+            row = row.section(QLatin1Char('|'), 0, 8);
+    EXPECT_EQ(after, shown);
+    editor->hide();
 }
 
 // Saved as loaded, a drug order is stored column by column as the template
@@ -656,6 +757,61 @@ TEST_F(ImportEditorTest, TextThatNamesNoItemIsRefused)
     EXPECT_TRUE(cancel);
     EXPECT_TRUE(e.txtOrder->text().isEmpty());
     EXPECT_TRUE(e.ItemCode.isEmpty());
+}
+
+// At the keyboard: a drug typed over the order's and its 规格 list left
+// with Esc says that no drug was chosen; the order keeps its drug, dose,
+// billing and lines, and is imported with them.
+TEST_F(ImportEditorTest, EscInTheSizeListKeepsTheOrdersDrugAndItsCharges)
+{
+    installQtPickers();
+    const auto key = [](int k) { pressKey(QApplication::focusWidget(), k); };
+    const auto shownCodes = [&] {
+        QStringList codes;
+        for (int r = 1; r < editor->grdOrderCosts->Rows(); ++r)
+            codes << editor->grdOrderCosts->TextMatrix(r, CostItemCode) + QLatin1Char(' ')
+                         + editor->grdOrderCosts->TextMatrix(r, CostItemSpec);
+        return codes;
+    };
+    frmMiseUpdate& e = openAt(2, 1);
+    e.show();
+    QApplication::setActiveWindow(&e);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+    QTest::mouseClick(e.cbEdit, Qt::LeftButton);
+    ASSERT_EQ(e.showMode, u8("修改"));
+    const QStringList saline = {u8("Y0003 250ml"), u8("E0001 /"), u8("E0007 /")};
+    ASSERT_EQ(shownCodes(), saline);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::AltModifier);
+    ASSERT_EQ(QApplication::focusWidget(), e.txtOrder);
+    {
+        SpecPickList list;
+        typeToFocus(QStringLiteral("qms"));
+        key(Qt::Key_Return);
+        EXPECT_TRUE(list.shown());
+    }
+    EXPECT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.lastText(), noDrugChosenMessage(u8("0.9%氯化钠注射液 250ml")));
+    EXPECT_EQ(e.txtOrder->text(), u8("0.9%氯化钠注射液 250ml"));
+    EXPECT_EQ(e.ItemCode, "Y0003");
+    EXPECT_EQ(e.txtDosage->text(), "250");
+    EXPECT_EQ(e.cmbBillAttr->currentIndex(), BillingNormal);
+    EXPECT_EQ(shownCodes(), saline);
+    ui.clear();
+
+    QTest::mouseClick(e.cbSave, Qt::LeftButton);
+    ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    ASSERT_EQ(e.showMode, u8("浏览"));
+    EXPECT_EQ(stored("order_code", e.Orderno, 1).toString(), "Y0003");
+    EXPECT_EQ(stored("billing_attr", e.Orderno, 1).toInt(), BillingNormal + 1);
+    QStringList storedCodes;
+    Recordset rs = store->execute(QStringLiteral("select item_code, item_spec from ordadm.order_costs"
+                                                 " where patient_id = ? and visit_id = 1 and order_no = ?"
+                                                 " and order_sub_no = 1 order by item_no"),
+                                  {Patient, e.Orderno});
+    for (; !rs.Eof(); rs.MoveNext())
+        storedCodes << rs.Fields("item_code").Text() + QLatin1Char(' ') + rs.Fields("item_spec").Text();
+    EXPECT_EQ(storedCodes, saline);
 }
 
 TEST_F(ImportEditorTest, RouteAndFrequencyHintsArePaged)

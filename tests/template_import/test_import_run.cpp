@@ -194,6 +194,33 @@ TEST_F(TemplateImportTest, OrdersImportedBeforeForTheVisitAreAskedAboutBeforeThe
     }
 }
 
+// A store whose record of imports still names orders deleted since (one
+// whose number is free, one whose number the next import takes) imports the
+// template without a question or a failure, and then holds what the import
+// entered.
+TEST_F(TemplateImportTest, ImportsRecordedForOrdersDeletedSinceNeitherAskNorBlock)
+{
+    const int n = lastOrderNo();
+    for (const auto& [templateOrder, newNo] : {std::pair{1, n + 1}, std::pair{2, n + 40}})
+        store->execute(QStringLiteral("insert into ordadm.template_imports (patient_id, visit_id, new_order_no,"
+                                      " new_order_sub_no, MisOrdTempNo, order_no, order_sub_no, import_time)"
+                                      " values ('P0001', 1, ?, 1, '1', ?, 1, '2024-03-01 09:00:00')"),
+                       {newNo, templateOrder});
+    choose(QStringLiteral("肺炎常规"));
+    window->show();
+    QTest::mouseClick(window->cmdSelect, Qt::LeftButton);
+    QTest::mouseClick(window->cmdDaoRu, Qt::LeftButton);
+
+    EXPECT_TRUE(ui.shown.empty()) << shownTexts().join(QLatin1Char(0x0a)).toStdString();
+    EXPECT_EQ(lastOrderNo(), n + 4);
+    QStringList past;
+    for (const PastImport& p : pastImports(QStringLiteral("P0001"), 1, QStringLiteral("1")))
+        past << QStringLiteral("%1/%2>%3/%4").arg(p.templateOrderNo).arg(p.templateSubNo).arg(p.orderNo).arg(p.subNo);
+    EXPECT_EQ(past, QStringList({QStringLiteral("1/1>%1/1").arg(n + 1), QStringLiteral("2/1>%1/1").arg(n + 2),
+                                 QStringLiteral("2/2>%1/2").arg(n + 2), QStringLiteral("3/1>%1/1").arg(n + 3),
+                                 QStringLiteral("4/1>%1/1").arg(n + 4)}));
+}
+
 // A template order imported for the visit after the nurse was shown what
 // was imported (another workstation, at the same time) is not entered, and
 // the row says what happened, not who did it.

@@ -1,10 +1,15 @@
 #include "TemplatesSupport.h"
 
+#include "core/QtPickers.h"
 #include "order_rules/OrderDraft.h"
+#include "order_rules/OrderRules.h"
 #include "order_rules/OrderSave.h"
+#include "platform/VbValue.h"
 #include "support/EditorLeaving.h"
 #include "support/KeyPresses.h"
+#include "support/MouseClicks.h"
 #include "support/MessageBoxes.h"
+#include "support/SpecPickList.h"
 #include "support/Utf8.h"
 #include "templates/windows/frmMiseAdd.h"
 
@@ -118,6 +123,81 @@ protected:
                                            " and order_sub_no = ?"),
                       {orderNo, subNo});
     }
+    // The charge lines shown and stored: code, 规格, quantity and price.
+    QStringList shortLines() const
+    {
+        QStringList rows;
+        for (int r = 1; r < editor->grdOrderCosts->Rows(); ++r)
+            rows << shortLine(editor->grdOrderCosts->TextMatrix(r, CostItemCode),
+                              editor->grdOrderCosts->TextMatrix(r, CostItemSpec),
+                              editor->grdOrderCosts->TextMatrix(r, CostQuantity),
+                              editor->grdOrderCosts->TextMatrix(r, CostPrice));
+        return rows;
+    }
+    QStringList storedLines(int orderNo)
+    {
+        QStringList rows;
+        Recordset rs = store->execute(QStringLiteral("select item_code, item_spec, amount, price from"
+                                                     " ordadm.mise_order_costs where MisOrdTempNo = '1'"
+                                                     " and order_no = ? and order_sub_no = 1 order by item_no"),
+                                      {orderNo});
+        for (; !rs.Eof(); rs.MoveNext())
+            rows << shortLine(rs.Fields("item_code").Text(), rs.Fields("item_spec").Text(),
+                              CStr(rs.Fields("amount").Dbl()), CStr(rs.Fields("price").Dbl()));
+        return rows;
+    }
+    static QString shortLine(const QString& code, const QString& pack, const QString& quantity,
+                             const QString& price)
+    {
+        return code + QLatin1Char(' ') + pack + QStringLiteral(" x") + quantity + QStringLiteral(" @") + price;
+    }
+    // Keys to the focused control, as the nurse types them.
+    static void key(int k) { pressKey(QApplication::focusWidget(), k); }
+    static void altKey(int letter) { QTest::keyClick(QApplication::focusWidget(), Qt::Key(letter), Qt::AltModifier); }
+    static bool focusIs(const QWidget* w) { return QApplication::focusWidget() == w; }
+    // The list entry's shortcut key pressed in the focused list.
+    static void chooseByKey(QComboBox* box, const char* text)
+    {
+        const int i = box->findText(u8(text));
+        ASSERT_GE(i, 0) << text;
+        ASSERT_TRUE(focusIs(box)) << text;
+        key(i < 9 ? Qt::Key_1 + i : Qt::Key_A + (i - 9));
+        ASSERT_EQ(box->currentIndex(), i) << text;
+    }
+
+    // At the keyboard, with the 规格 list as the nurse gets it: a new
+    // long-term order of 青霉素 80万U, dose 80, 肌肉注射, bid.
+    frmMiseAdd& typePenicillinOrder()
+    {
+        installQtPickers();
+        frmMiseAdd& e = openNew();
+        e.show();
+        QApplication::setActiveWindow(&e);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&e));
+        altKey(Qt::Key_L);
+        chooseByKey(e.cmbType, "长期");
+        altKey(Qt::Key_G);
+        chooseByKey(e.CmbClass, "药品");
+        altKey(Qt::Key_O);
+        EXPECT_TRUE(focusIs(e.txtOrder));
+        {
+            SpecPickList list(u8("80万U"));
+            typeToFocus("qms");
+            key(Qt::Key_Return);
+            EXPECT_TRUE(list.shown());
+        }
+        key(Qt::Key_Return);  // past 计价属性; the pharmacy's box is locked
+        EXPECT_TRUE(focusIs(e.txtDosage));
+        typeToFocus("80");
+        key(Qt::Key_Return);
+        chooseByKey(e.cmbAdministration, "肌肉注射");
+        key(Qt::Key_Return);
+        chooseByKey(e.cmbFrequency, "bid");
+        EXPECT_EQ(shortLines(), penicillinLines());
+        EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+        return e;
+    }
+    static QStringList penicillinLines() { return {u8("Y0001 80万U x2 @0.86"), u8("E0002 / x2 @2")}; }
 
     std::unique_ptr<frmMiseAdd> editor;
 };
@@ -370,6 +450,26 @@ TEST_F(TemplateEditorTest, ChangedOrderReplacesItsStoredRowAndItsListRow)
     EXPECT_EQ(scalar("select amount from ordadm.mise_order_costs where MisOrdTempNo = '1' and order_no = 1").toDouble(), 3);
 }
 
+// A quantity typed over the line of a bid template order is the one the
+// template stores, as the grid shows it.
+TEST_F(TemplateEditorTest, ATypedQuantityIsTheQuantityStored)
+{
+    frmMiseAdd& e = openAt(1);
+    e.cbEdit_Click();
+    pick(e.cmbFrequency, "bid");
+    e.show();
+    QApplication::setActiveWindow(&e);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+    FlexGrid* g = e.grdOrderCosts;
+    typeIntoCell(g, 1, CostQuantity, QStringLiteral("5"));
+    ASSERT_EQ(g->TextMatrix(1, CostQuantity), QStringLiteral("5"));
+    QTest::mouseClick(e.cbSave, Qt::LeftButton);
+    ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    EXPECT_EQ(g->TextMatrix(1, CostQuantity), QStringLiteral("5"));
+    EXPECT_EQ(scalar("select amount from ordadm.mise_order_costs where MisOrdTempNo = '1' and order_no = 1").toDouble(), 5);
+    e.hide();
+}
+
 // A change over one made elsewhere is refused with a message that says the
 // order was read again: the editor then shows it as stored, and a change
 // made from there is saved.
@@ -525,6 +625,90 @@ TEST_F(TemplateEditorTest, AnotherItemKeepsTheRoutesLines)
         EXPECT_EQ(e.grdOrderCosts->TextMatrix(r, CostQuantity), "2") << r;
     }
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+}
+
+// At the keyboard, with the 规格 list as the nurse gets it: the drug typed
+// again and the list left with Esc says that no drug was chosen and keeps
+// the order's drug, dose, billing and lines, which the save stores.
+TEST_F(TemplateEditorTest, EscInTheSizeListKeepsTheOrdersDrugAndItsCharges)
+{
+    frmMiseAdd& e = typePenicillinOrder();
+    altKey(Qt::Key_O);
+    {
+        SpecPickList list;
+        typeToFocus("qms");
+        key(Qt::Key_Return);
+        EXPECT_TRUE(list.shown());
+    }
+    EXPECT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.lastText(), noDrugChosenMessage(u8("青霉素")));
+    EXPECT_EQ(e.txtOrder->text(), u8("青霉素"));
+    EXPECT_EQ(e.txtDosage->text(), "80");
+    EXPECT_EQ(e.cmbBillAttr->currentIndex(), BillingNormal);
+    EXPECT_EQ(shortLines(), penicillinLines());
+    ui.clear();
+
+    QTest::mouseClick(e.cbSave, Qt::LeftButton);
+    ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    ASSERT_EQ(e.showMode, u8("浏览"));
+    EXPECT_EQ(stored("billing_attr", e.Orderno).toInt(), BillingNormal + 1);
+    EXPECT_EQ(stored("dosage", e.Orderno).toDouble(), 80);
+    EXPECT_EQ(storedLines(e.Orderno), penicillinLines());
+}
+
+// The lines built again (正常计价 after 不计价, 自带药 unticked) ask the
+// 规格 again: left with Esc, that is said and the order stays as it was
+// before the nurse's change, billing and lines, as the save stores it.
+TEST_F(TemplateEditorTest, EscInTheSizeListWhenTheLinesAreBuiltAgainLeavesTheOrderAsItWas)
+{
+    struct Case {
+        const char* what;
+        std::function<void(frmMiseAdd&)> drop;  // the lines go
+        std::function<void(frmMiseAdd&)> back;  // and are built again
+        int billing;
+        bool selfBrought;
+    } cases[] = {
+        {"不计价, then 正常计价",
+         [](frmMiseAdd&) {
+             altKey(Qt::Key_J);
+             key(Qt::Key_3);
+             key(Qt::Key_Tab);
+         },
+         [](frmMiseAdd&) {
+             altKey(Qt::Key_J);
+             key(Qt::Key_1);
+             key(Qt::Key_Tab);
+         },
+         BillingNone, false},
+        {"自带药 ticked, then unticked", [](frmMiseAdd& e) { QTest::mouseClick(e.chkZdy, Qt::LeftButton); },
+         [](frmMiseAdd& e) { QTest::mouseClick(e.chkZdy, Qt::LeftButton); }, BillingSelfBrought, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        frmMiseAdd& e = typePenicillinOrder();
+        c.drop(e);
+        ASSERT_EQ(e.cmbBillAttr->currentIndex(), c.billing);
+        const QStringList dropped = shortLines();
+        {
+            SpecPickList list;
+            c.back(e);
+            EXPECT_TRUE(list.shown());
+        }
+        EXPECT_EQ(ui.shown.size(), 1u);
+        EXPECT_EQ(ui.lastText(), noDrugChosenMessage(u8("青霉素")));
+        EXPECT_EQ(e.cmbBillAttr->currentIndex(), c.billing);
+        EXPECT_EQ(e.chkZdy->isChecked(), c.selfBrought);
+        EXPECT_EQ(e.ItemCode, "Y0001");
+        EXPECT_EQ(shortLines(), dropped);
+        ui.clear();
+
+        QTest::mouseClick(e.cbSave, Qt::LeftButton);
+        ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+        ASSERT_EQ(e.showMode, u8("浏览"));
+        EXPECT_EQ(stored("billing_attr", e.Orderno).toInt(), c.billing + 1);
+        EXPECT_EQ(storedLines(e.Orderno), dropped);
+        editor.reset();
+    }
 }
 
 }  // namespace

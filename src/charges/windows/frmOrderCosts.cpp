@@ -230,7 +230,7 @@ void frmOrderCosts::buildEntry()
     owner.whyClosed = [this](int row, int col) { return closedCell(row, col).value_or(QString()); };
     owner.tell = [this](const QString& why) { labHint->setText(why); };
     owner.quantityTyped = [this](int row, QString& typed, const QString&) { return quantityTyped(row, typed); };
-    owner.quantityTaken = [this](int row) { quantityTaken(row); };
+    owner.quantityOrPriceTaken = [this](int row) { repriceRow(row); };
     owner.itemPicked = [this](int row, const QString& classCode, const PriceItemInfo& item) {
         itemPicked(row, classCode, item);
     };
@@ -552,7 +552,7 @@ void frmOrderCosts::showTotal()
     guarded([this] { lbCosts->setText(totalCaption(costsTotal())); });
 }
 
-void frmOrderCosts::quantityTaken(int row)
+void frmOrderCosts::repriceRow(int row)
 {
     if (EnteredCharge* c = enteredAt(row)) {
         guarded([&] { priceCharge(*c); });
@@ -741,6 +741,10 @@ void frmOrderCosts::CmdExport_Click()
 void frmOrderCosts::cbQuery_Click()
 {
     if (Trim(patient_.patientId).isEmpty())
+        return;
+    // The details list the account in place of the sheet's rows; the class
+    // summary leaves them as they are.
+    if (!chkZh->isChecked() && !mayDropTypedRows(QStringLiteral("查询")))
         return;
     StoredFaultsTold faults(kTitle, [this] { return patientNamed(patient_); });
     WaitCursor wait;

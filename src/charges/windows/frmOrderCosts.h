@@ -118,7 +118,8 @@ private:
     std::optional<QString> closedCell(int row, int col) const;
     // A typed quantity; a refused one is told in the hint line.
     bool quantityTyped(int row, const QString& typed);
-    void quantityTaken(int row);
+    // A quantity or a hand price typed: the row's amounts and the total follow.
+    void repriceRow(int row);
     void itemPicked(int row, const QString& classCode, const struct PriceItemInfo& item);
     // Another class, or an item text that names nothing: the row's item and
     // amount go.
@@ -138,7 +139,7 @@ private:
     // Rows the nurse typed or imported and has not saved.
     bool hasTypedRows() const;
     // True when no such row is left, or the nurse agrees to drop them for
-    // `action` ("换病人", "退出").
+    // `action` ("换病人", "查询", "退出").
     bool mayDropTypedRows(const QString& action);
     // The charge entered on the sheet that a grid row shows; nullptr for a
     // listed row, a total and the heading.

@@ -18,6 +18,7 @@
 #include "platform/VbValue.h"
 #include "platform/Workbook.h"
 #include "printing/FrmPrintPre.h"
+#include "printing/OrderSheets.h"
 #include "servers/CreateObject.h"
 #include "servers/OrdersAssistant.h"
 #include "servers/SQLExcute.h"
@@ -557,11 +558,12 @@ std::unique_ptr<FrmPrintPre> frmPrintOrder::previewOfTickedLines()
     const int n = int(handOff.rows.size());
     preview->P_ls_PageMaxline = qint16(handOff.firstTicked);
     preview->P_ls_cxbz = handOff.firstTicked == 1 ? 0 : 1;
-    VariantArray2D content(0, 12, 0, n);
+    VariantArray2D content(0, LinesCountedByEntry, 0, n);
     for (int r = 0; r < n; ++r) {
         const QStringList& e = handOff.rows[size_t(r)];
         for (int c = 0; c <= 12; ++c)
             content(c, r) = e[c];
+        content(LinesCountedByEntry, r) = handOff.linesCountedBy[size_t(r)];
     }
     preview->G_content = std::move(content);
     return preview;

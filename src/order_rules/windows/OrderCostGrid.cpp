@@ -40,9 +40,20 @@ OrderCostGrid::OrderCostGrid(FlexGrid* grid, Hooks hooks) : grid_(grid), hooks_(
         typed = singleText(quantity);
         return true;
     };
+    owner.quantityOrPriceTaken = [this](int row) {
+        // What the nurse typed is what the line holds for the day, the save's
+        // scaling included: the base is what gives it back at today's
+        // frequency (a price typed leaves the quantity, and so its base, as
+        // it was).
+        const QString typed = grid_->TextMatrix(row, CostQuantity);
+        if (hooks_.frequency && IsNumeric(typed))
+            grid_->setTextMatrix(row, CostBaseQuantity, baseQuantityText(CDbl(typed), hooks_.frequency()));
+    };
     owner.itemPicked = [this](int row, const QString& classCode, const PriceItemInfo& item) {
         ChargeLine l = line(row);
         putPickedItem(l, classCode, item);
+        if (hooks_.pricePicked)
+            hooks_.pricePicked(l);
         setLine(row, l);
     };
     owner.classChanged = [this](int row, const QString& classCode) {

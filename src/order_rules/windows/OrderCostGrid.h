@@ -31,6 +31,12 @@ public:
         // Leaves the grid for the save button.
         std::function<void(Qt::FocusReason)> leave;
         std::function<void(const QString&)> showHint;
+        // The order's frequency now: a typed quantity is the day's, and the
+        // line's base is taken back from it.
+        std::function<FrequencyValues()> frequency;
+        // A line whose item was just picked, to be priced as the editor
+        // charges it; unset, the line keeps the item's list price.
+        std::function<void(ChargeLine&)> pricePicked;
     };
 
     OrderCostGrid(FlexGrid* grid, Hooks hooks);

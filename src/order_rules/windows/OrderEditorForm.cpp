@@ -205,6 +205,16 @@ void OrderEditorForm::wireOrderControls()
     };
     hooks.leave = [this](Qt::FocusReason reason) { cbSave->setFocus(reason); };
     hooks.showHint = [this](const QString& text) { labHint1->setText(text); };
+    hooks.frequency = [this] { return FrequencyValues{freqCounter, freqInterval, freqIntervalUnit}; };
+    // The import editor charges a patient: a line shows the price it is
+    // charged at (the list's at the patient's rate) from the moment it is
+    // picked, as its template's lines do from the load.
+    if (editor_ == OrderEditor::Import)
+        hooks.pricePicked = [this](ChargeLine& line) {
+            OrderDraft d;
+            completeDraft(d);
+            priceListedLine(line, d.chargeType, chargeSources());
+        };
     costs_ = std::make_unique<OrderCostGrid>(grdOrderCosts, hooks);
     costEntry = costs_->entry();
 
@@ -714,8 +724,11 @@ void OrderEditorForm::cmbBillAttr_LostFocus()
     // Charged normally again after 不计价 dropped its lines: the item's and
     // the route's lines come back as choosing the item brings them.
     if (billingOnEntry_ != BillingNormal && cmbBillAttr->currentIndex() == BillingNormal
-        && itemLinesDropped(draft()))
-        rebuildItemLines();
+        && itemLinesDropped(draft())) {
+        ItemBefore before = itemBefore();
+        before.billing = billingOnEntry_;
+        rebuildItemLines(before);
+    }
 }
 
 void OrderEditorForm::chkZdy_Click()
@@ -724,14 +737,16 @@ void OrderEditorForm::chkZdy_Click()
         return;
     OrderDraft d = draft();
     const bool ticked = chkZdy->isChecked();
+    ItemBefore before = itemBefore();
+    before.selfBrought = !ticked;
     tickSelfBrought(d, ticked);
     showLinesAndBilling(d);
     cmbDosageUnit->setReadOnly(!ticked);
     if (!ticked)
-        rebuildItemLines();
+        rebuildItemLines(before);
 }
 
-void OrderEditorForm::rebuildItemLines()
+void OrderEditorForm::rebuildItemLines(const ItemBefore& before)
 {
     showLines({});
     // The drug's own line comes back as choosing the drug builds it (the
@@ -745,10 +760,16 @@ void OrderEditorForm::rebuildItemLines()
                 drug = gPhamItem;
             else if (auto found = chargeSources().drug(drugCode_))
                 drug = *found;
-            if (!drug.phamCode.isEmpty())
-                showLines({drugOwnLine(drug)});
+            if (drug.phamCode.isEmpty()) {
+                noDrugChosen(before, std::nullopt);
+                return;
+            }
+            showLines({drugOwnLine(drug)});
         }
-        LoadItemCharges();
+        if (!LoadItemCharges()) {
+            noDrugChosen(before, std::nullopt);
+            return;
+        }
         if (doseEntry(draft(), QString()) == DoseEntry::Dispense &&
             !dispense(DispensePath::FromDose, Val(txtDosage->text())))
             txtDosage->clear();
@@ -915,9 +936,68 @@ void OrderEditorForm::txtOrder_GotFocus()
     labHint1->setText(ChargeEntryGrid::PickHint);
 }
 
-bool OrderEditorForm::chooseDrug(const QString&, const QString&, WaitCursor&)
+bool OrderEditorForm::chooseDrug(const QString&, const QString&, const ItemBefore&, WaitCursor&)
 {
     return false;
+}
+
+OrderEditorForm::ItemBefore OrderEditorForm::itemBefore() const
+{
+    ItemBefore b;
+    b.text = txtOrder->text();
+    b.itemCode = ItemCode;
+    b.itemTag = boxTag(txtOrder);
+    b.performBy = txtPerformBy->text();
+    b.performByTag = boxTag(txtPerformBy);
+    b.performByEnabled = txtPerformBy->isEnabled();
+    b.dose = txtDosage->text();
+    b.doseUnit = cmbDosageUnit->text();
+    b.selfBrought = chkZdy->isChecked();
+    b.lines = lines();
+    b.billing = cmbBillAttr->currentIndex();
+    b.drug = gPhamItem;
+    b.drugCode = drugCode_;
+    b.drugSpec = drugSpec_;
+    b.dosePerUnit = dosePerUnit_;
+    return b;
+}
+
+void OrderEditorForm::noDrugChosen(const ItemBefore& before, const std::optional<QString>& typed)
+{
+    const bool kept = !before.itemCode.isEmpty() && before.itemCode == before.drugCode;
+    // Lines built again name the item they had; a text typed for an order
+    // without its drug names none, and keeps the department a drug has.
+    const bool named = kept || !typed;
+    {
+        Filling quiet(filling_);
+        if (named) {
+            txtOrder->setText(before.text);
+            ItemCode = before.itemCode;
+            setBoxTag(txtOrder, before.itemTag);
+            txtPerformBy->setText(before.performBy);
+            setBoxTag(txtPerformBy, before.performByTag);
+            txtPerformBy->setEnabled(before.performByEnabled);
+            txtDosage->setText(before.dose);
+            cmbDosageUnit->setText(before.doseUnit);
+        } else {
+            txtOrder->setText(*typed);
+            ItemCode.clear();
+            setBoxTag(txtOrder, QString());
+            txtDosage->clear();
+            cmbDosageUnit->clear();
+        }
+        if (chkZdy->isChecked() != before.selfBrought) {
+            chkZdy->setChecked(before.selfBrought);
+            cmbDosageUnit->setReadOnly(!before.selfBrought);
+        }
+        showLines(before.lines);
+        cmbBillAttr->setCurrentIndex(before.billing);
+        gPhamItem = before.drug;
+        drugCode_ = before.drugCode;
+        drugSpec_ = before.drugSpec;
+        dosePerUnit_ = before.dosePerUnit;
+    }
+    MsgBox(noDrugChosenMessage(kept ? txtOrder->text() : QString()), vbInformation, QStringLiteral("医嘱处理"));
 }
 
 void OrderEditorForm::billNothingForMiss()
@@ -948,9 +1028,12 @@ void OrderEditorForm::txtOrder_Validate(bool& cancel)
     guarded([&] {
         WaitCursor wait;
         const QString cls = CmbClass->currentText();
-        // A drug picked from the pharmacy's stock empties the dose itself: a
-        // pick list left without a choice keeps the drug the order had.
-        if (chooseDrug(cls, t, wait))
+        // The order as it was when the nurse came to the box: a drug list
+        // left without a choice keeps it.
+        ItemBefore before = itemBefore();
+        before.text = oldText_;
+        // A drug picked from the pharmacy's stock empties the dose itself.
+        if (chooseDrug(cls, t, before, wait))
             return;
         txtDosage->clear();
         cmbDosageUnit->clear();
@@ -999,21 +1082,29 @@ void OrderEditorForm::txtOrder_Validate(bool& cancel)
             txtPerformBy->setFocus(Qt::OtherFocusReason);
         }
         showLines({});
-        if (cmbBillAttr->currentIndex() == BillingNormal)
-            LoadItemCharges();
+        if (cmbBillAttr->currentIndex() == BillingNormal && !LoadItemCharges()) {
+            wait.restore();
+            noDrugChosen(before, t);
+            return;
+        }
         keepRouteLines();
     });
 }
 
-void OrderEditorForm::LoadItemCharges()
+bool OrderEditorForm::LoadItemCharges()
 {
-    guarded([this] {
+    bool drugFound = true;
+    guarded([&] {
         OrderDraft d = draft();
         auto vs = createOrRaise<ClinicVsCharges>(QStringLiteral("LoadItemCharges"));
         Recordset rs = vs->Find(classLetter(), Trim(ItemCode));
         const std::vector<LinkedCharge> links = linkedCharges(rs);
         rs.Close();
         const LinkedChargeResult result = addLinkedChargeLines(d, links, chargeSources(), LinkedChargeRules::of(editor_));
+        if (result.noDrug) {
+            drugFound = false;
+            return;
+        }
         if (result.billingIndex)
             d.billingIndex = *result.billingIndex;
         if (result.dosageUnit)
@@ -1027,6 +1118,7 @@ void OrderEditorForm::LoadItemCharges()
         }
         showLinesAndBilling(d);
     });
+    return drugFound;
 }
 
 bool OrderEditorForm::dispense(DispensePath path, double amount, double* quantity)
@@ -1183,12 +1275,6 @@ bool OrderEditorForm::checkForSave(OrderDraft& d, CheckedOrder& checked, WaitCur
         scaleToDay(d.lines, 0, d.freq, dailyScalingRule(editor_));
         showLines(d.lines);
         break;
-    }
-    if (editor_ == OrderEditor::Import) {
-        // A template's lines carry the prices of the day it was made; the
-        // patient is charged today's, as for the order typed in afresh.
-        priceListedLines(d, chargeSources());
-        showLines(d.lines);
     }
     return true;
 }

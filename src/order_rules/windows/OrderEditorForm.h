@@ -5,6 +5,7 @@
 #include "order_rules/OrderQuantities.h"
 #include "order_rules/OrderRules.h"
 #include "order_rules/OrderSave.h"
+#include "servers/ItemRecords.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -14,6 +15,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -149,7 +151,10 @@ public:
     void txtDuration_Validate(bool& cancel);
     void txtOrder_GotFocus();
     void txtOrder_Validate(bool& cancel);
-    void LoadItemCharges();
+    // The lines linked to the order's item, into a grid holding none; false
+    // when a drug order's own line found no drug (none of its code, or its
+    // 规格 list left without a choice), and then nothing changed.
+    bool LoadItemCharges();
     void txtDosage_GotFocus();
     void txtDosage_Validate(bool& cancel);
     void txtEnterDoctor_GotFocus();
@@ -209,6 +214,33 @@ protected:
     // and routes, none chosen; the charge classes and the grid's layout.
     void loadOrderLists();
 
+    // What choosing the order's item, or building its lines again, changes,
+    // as it stood before: the order goes back to it when no drug is chosen.
+    struct ItemBefore {
+        QString text;
+        QString itemCode;
+        QString itemTag;
+        QString performBy;
+        QString performByTag;
+        bool performByEnabled = true;
+        QString dose;
+        QString doseUnit;
+        bool selfBrought = false;
+        std::vector<ChargeLine> lines;
+        int billing = BillingNormal;
+        PhamItemInfo drug;  // the chosen drug the editors share
+        QString drugCode;
+        QString drugSpec;
+        float dosePerUnit = 0;
+    };
+    ItemBefore itemBefore() const;
+    // No drug chosen: the drug's list left without a choice, or no drug of
+    // what was typed (or of the item's drug line). The nurse is told, and
+    // nothing of what the order is billed changes: an order that had its
+    // drug keeps it with its text, dose, billing and lines; one that had none
+    // names no item, the text as typed (when one was) and no dose.
+    void noDrugChosen(const ItemBefore& before, const std::optional<QString>& typed);
+
     // ---- where the editors differ ----
     // The controls that hold the order (an editor adds its own).
     virtual OrderControls controls() const;
@@ -218,8 +250,10 @@ protected:
     virtual void fieldsCleared() {}
     // A drug typed into the order item box, for an editor that looks drugs
     // up in its pharmacy rather than among the clinic items: true when it
-    // took the text (found or not).
-    virtual bool chooseDrug(const QString& className, const QString& typed, WaitCursor& wait);
+    // took the text (found or not; none found goes to noDrugChosen with
+    // `before`).
+    virtual bool chooseDrug(const QString& className, const QString& typed, const ItemBefore& before,
+                            WaitCursor& wait);
     // A typed text that names no item is billed nothing; an item chosen
     // after it brings the billing the editor holds for it.
     virtual void billNothingForMiss();
@@ -287,8 +321,8 @@ protected:
     void keepRouteLines();
     // The lines as choosing the order's item builds them, from an empty
     // grid: the drug's own, the item's linked ones, the dose dispensed, the
-    // route's.
-    void rebuildItemLines();
+    // route's. No drug chosen for them leaves the order as `before`.
+    void rebuildItemLines(const ItemBefore& before);
     // The pharmacy's dispensing of the order's drug; the lines and the
     // billing follow its answer. False after a refusal (shown).
     bool dispense(DispensePath path, double amount, double* quantity = nullptr);

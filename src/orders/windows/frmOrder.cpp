@@ -263,7 +263,8 @@ void frmOrder::cbEdit_Click()
 
 // ---- the item ------------------------------------------------------------------
 
-bool frmOrder::chooseDrug(const QString& className, const QString& typed, WaitCursor& wait)
+bool frmOrder::chooseDrug(const QString& className, const QString& typed, const ItemBefore& before,
+                          WaitCursor& wait)
 {
     if (!isDrugOrderClass(className))
         return false;
@@ -282,20 +283,9 @@ bool frmOrder::chooseDrug(const QString& className, const QString& typed, WaitCu
         MsgBox(westPharmacyUnsetMessage(), vbExclamation, QStringLiteral("医嘱处理"));
         return true;
     }
-    const PhamItemInfo before = gPhamItem;
     if (GetPhamStockByPym(typed, gPhamItem, QVariant(gSysParam.WestCode))) {
-        // No drug chosen is said, and changes nothing of what the order is
-        // billed: an order that had its drug keeps it, dose and lines too.
-        const bool kept = !ItemCode.isEmpty() && ItemCode == drugCode_;
-        if (kept) {
-            gPhamItem = before;
-            txtOrder->setText(oldText_);
-        } else {
-            txtDosage->clear();
-            cmbDosageUnit->clear();
-        }
         wait.restore();
-        MsgBox(noDrugChosenMessage(kept ? txtOrder->text() : QString()), vbInformation, QStringLiteral("医嘱处理"));
+        noDrugChosen(before, typed);
         return true;
     }
     itemFound();

@@ -81,7 +81,8 @@ protected:
     void showChangedElsewhere(bool removed) override;
     // Drugs come from the workstation's pharmacy stock. A stock list left
     // without a choice says so and keeps the drug the order had, if any.
-    bool chooseDrug(const QString& className, const QString& typed, WaitCursor& wait) override;
+    bool chooseDrug(const QString& className, const QString& typed, const ItemBefore& before,
+                    WaitCursor& wait) override;
     // A text ordered as it stands (其它, 处置) leaves the order 不计价 until an
     // item is chosen, which brings back the billing the order had before.
     void billNothingForMiss() override;
