@@ -41,7 +41,7 @@ QString StoredValueFaults::message(const QString& whose) const
 {
     if (faults_.isEmpty())
         return QString();
-    QString text = whose + QStringLiteral("的以下数据不能按其类型读取，已空出，其余照常调入：");
+    QString text = whose + QStringLiteral("的以下数据不能按其类型读取，已空出或按原样显示，其余照常调入：");
     for (const StoredValueFault& f : faults_)
         text += QStringLiteral("\n%1：“%2”（%3）").arg(f.where, f.stored, f.reason);
     text += QStringLiteral("\n请通知信息科核对修正。");

@@ -440,14 +440,18 @@ void frmOrderCosts::mskBedNo_Validate(bool& cancel)
         mskBedNo->setText(previousBed);
     };
     // A stored figure that does not convert is told once the patient is
-    // shown, so his lines can still be read and reversed.
-    StoredFaultsTold faults(kTitle, [this] { return patientNamed(patient_); });
+    // shown, so his lines can still be read and reversed; named as read,
+    // also where the sheet stays with the patient before.
+    QString whoseRead;
+    StoredFaultsTold faults(kTitle, [&] { return whoseRead; });
     WaitCursor wait;
     guarded([&] {
         auto assistant = CreateObjectAs<OrdersAssistant>(QString::fromLatin1(OrdersAssistant::ProgId));
         if (!assistant)
             throw AppError(-1, kTitle, QStringLiteral("mskBedNo_validate 不能创建对象 Quillan.OrdersAssistant"));
         std::optional<LoadedPatient> found = patientByBed(*assistant, gSysParam.Ward_Code, bed);
+        if (found)
+            whoseRead = patientNamed(*found);
         if (!found) {
             wait.restore();
             MsgBox(QStringLiteral("空床,请重新输入床号"), vbCritical, QStringLiteral("错误"));

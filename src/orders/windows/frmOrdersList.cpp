@@ -516,8 +516,10 @@ void frmOrdersList::loadBedPatient(const QString& ownWard, const std::optional<L
     if (mskBedNo->text() == mLastBedNo)
         return;
     // A stored value of the patient's that does not convert is told once he
-    // is shown, his orders listed.
-    StoredFaultsTold faults(gMsgTitle, [this] { return patientNamed(mPatient); });
+    // is shown, his orders listed; named as read, also where the bed holds
+    // another patient than the one asked for.
+    QString whoseRead;
+    StoredFaultsTold faults(gMsgTitle, [&] { return whoseRead; });
     std::optional<WaitCursor> wait;
     try {
         mLastBedNo = mskBedNo->text();
@@ -527,6 +529,8 @@ void frmOrdersList::loadBedPatient(const QString& ownWard, const std::optional<L
         std::optional<LoadedPatient> found;
         try {
             found = loadedPatientOf(assistant->RetBedPatient(ward, Trim(mskBedNo->text())));
+            if (found)
+                whoseRead = patientNamed(*found);
         } catch (...) {
             // A patient that could not be read whole is no patient to act on.
             dropPatient();
@@ -649,7 +653,8 @@ void frmOrdersList::txtPatientId_Validate(bool& cancel)
         return;
     if (txtPatientId->text().isEmpty() && !mPatient.isLoaded())
         return;
-    StoredFaultsTold faults(gMsgTitle, [this] { return patientNamed(mPatient); });
+    QString whoseRead;
+    StoredFaultsTold faults(gMsgTitle, [&] { return whoseRead; });
     std::optional<WaitCursor> wait;
     try {
         wait.emplace();
@@ -660,6 +665,8 @@ void frmOrdersList::txtPatientId_Validate(bool& cancel)
         std::optional<LoadedPatient> found;
         try {
             found = patientById(*assistant, txtPatientId->text());
+            if (found)
+                whoseRead = patientNamed(*found);
         } catch (...) {
             dropPatient();
             throw;
