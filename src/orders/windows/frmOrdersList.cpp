@@ -515,6 +515,11 @@ void frmOrdersList::loadBedPatient(const QString& ownWard, const std::optional<L
 {
     if (mskBedNo->text() == mLastBedNo)
         return;
+    // A stored value of the patient's that does not convert is told once he
+    // is shown, his orders listed; named as read, also where the bed holds
+    // another patient than the one asked for.
+    QString whoseRead;
+    StoredFaultsTold faults(gMsgTitle, [&] { return whoseRead; });
     std::optional<WaitCursor> wait;
     try {
         mLastBedNo = mskBedNo->text();
@@ -524,6 +529,8 @@ void frmOrdersList::loadBedPatient(const QString& ownWard, const std::optional<L
         std::optional<LoadedPatient> found;
         try {
             found = loadedPatientOf(assistant->RetBedPatient(ward, Trim(mskBedNo->text())));
+            if (found)
+                whoseRead = patientNamed(*found);
         } catch (...) {
             // A patient that could not be read whole is no patient to act on.
             dropPatient();
@@ -646,6 +653,8 @@ void frmOrdersList::txtPatientId_Validate(bool& cancel)
         return;
     if (txtPatientId->text().isEmpty() && !mPatient.isLoaded())
         return;
+    QString whoseRead;
+    StoredFaultsTold faults(gMsgTitle, [&] { return whoseRead; });
     std::optional<WaitCursor> wait;
     try {
         wait.emplace();
@@ -656,6 +665,8 @@ void frmOrdersList::txtPatientId_Validate(bool& cancel)
         std::optional<LoadedPatient> found;
         try {
             found = patientById(*assistant, txtPatientId->text());
+            if (found)
+                whoseRead = patientNamed(*found);
         } catch (...) {
             dropPatient();
             throw;
@@ -856,6 +867,7 @@ void frmOrdersList::ShowEditButtons(bool flag)
 
 void frmOrdersList::FillOrderGrid(SQLExcute& sql, const BoundSql& query)
 {
+    StoredFaultsTold faults(gMsgTitle, [this] { return patientNamed(mPatient); });
     std::optional<WaitCursor> wait;
     std::vector<OrderLine> read;
     try {
