@@ -72,6 +72,10 @@ void layOutTextsOnceShown(QWidget* window, std::initializer_list<QLineEdit*> box
 // text: a number scrolled in its box would hide digits at one end.
 void showWholeText(QLineEdit* box, const QString& text);
 
+// Gives the box the focus (a hidden window gives it the focus when shown),
+// its whole text selected, so what the nurse types next replaces it.
+void focusWithTextSelected(QLineEdit* box);
+
 // The text a box carries beside the one it shows, as the code of the name in
 // a picked box ("Tag"); empty when none was set.
 QString boxTag(const QObject* box);

@@ -66,6 +66,15 @@ frmOrderCosts* frmOrderCosts::sharedInstance()
     return sharedWindow<frmOrderCosts>();
 }
 
+void frmOrderCosts::openAsNew()
+{
+    dropPatient();
+    EnableCostEntry(false);
+    LastBedNo.clear();
+    mskBedNo->clear();
+    focusWithTextSelected(mskBedNo);
+}
+
 frmOrderCosts::frmOrderCosts(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmOrderCosts"));

@@ -238,6 +238,12 @@ frmsetsheet::~frmsetsheet() = default;
 
 frmsetsheet* frmsetsheet::sharedInstance() { return sharedWindow<frmsetsheet>(); }
 
+void frmsetsheet::openAsNew()
+{
+    // Nothing to forget: the templates are the ward's, of no patient, and
+    // closing asked about a template being written.
+}
+
 void frmsetsheet::appendTag(std::string& tag, QByteArrayView templeNo, QByteArrayView makeDept,
                             QByteArrayView inputCode) const
 {

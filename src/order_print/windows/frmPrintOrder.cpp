@@ -352,6 +352,18 @@ void frmPrintOrder::handOver(const OrderPrintHandOver& p)
     ls_Sex = p.sex;
 }
 
+void frmPrintOrder::openAsNew()
+{
+    handOver(OrderPrintHandOver{});
+    // Not loaded yet, the window shows nothing to forget.
+    if (!loaded_)
+        return;
+    forgetPatient();
+    mskBedNo->clear();
+    mskPatientID->clear();
+    focusWithTextSelected(mskBedNo);
+}
+
 void frmPrintOrder::setMskBedNoText(const QString& text)
 {
     ensureLoaded();

@@ -46,6 +46,12 @@ frmQryMoneyDep* frmQryMoneyDep::sharedInstance()
     return sharedWindow<frmQryMoneyDep>();
 }
 
+void frmQryMoneyDep::openAsNew()
+{
+    // Nothing to forget: no patient, and the menu's window is made anew at
+    // each opening (it deletes itself when closed).
+}
+
 frmQryMoneyDep::frmQryMoneyDep(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmQryMoneyDep"));
