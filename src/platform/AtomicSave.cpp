@@ -42,7 +42,7 @@ bool savePrivately(const QString& path, const std::function<bool(QIODevice&)>& w
     const QByteArray native = QFile::encodeName(path);
     struct stat st {};
     if (::lstat(native.constData(), &st) == 0 && S_ISLNK(st.st_mode))
-        return failed(error, QStringLiteral("%1 is a symbolic link, which an export does not write through").arg(path));
+        return failed(error, QStringLiteral("%1 是符号链接，文件不会写到它所指之处。").arg(path));
     // Not QSaveFile: it follows a link at the name to replace its target, and
     // gives a new file the umask's mode. A temporary file is made 0600, and
     // rename() replaces the name itself, also a link planted there since the
