@@ -666,8 +666,9 @@ TEST_F(PreviewPrintTest, PdfFilesAreTheOwnersAloneAndALinkAtTheNameIsRefused)
                 ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
                 f.write("the link's target");
             }
-            if (link)
+            if (link) {
                 ASSERT_TRUE(QFile::link(target, path));
+            }
             ui.clear();
             write(path);
             QFile f(target);
