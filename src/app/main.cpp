@@ -11,6 +11,7 @@
 #include "platform/MemoryUse.h"
 #include "platform/QtPluginFolders.h"
 #include "platform/QtTranslation.h"
+#include "platform/SettingsStore.h"
 #include "platform/ShownText.h"
 #include "platform/UiServices.h"
 
@@ -89,6 +90,7 @@ int main(int argc, char** argv)
     // It sets the environment for a moment, so it runs before the store's
     // thread below starts.
     keepQtPluginsToTrustedFolders();
+    keepSettingsFolderPrivate();
     wireStore();
     // Qt takes the first thread that asks for its thread data as the main
     // thread; the store's opening makes file objects, so this one asks first.

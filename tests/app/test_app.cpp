@@ -496,6 +496,31 @@ TEST_F(NuvarelProcess, ControlCharactersFromTheCommandLineAreShownEscaped)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// The program's own folders hold the store, the settings (with the store's
+// password) and the log: they are the user's alone whatever the umask, made
+// so, and put right at a start where an earlier build made them wider.
+TEST_F(NuvarelProcess, OwnFoldersAreTheUsersAloneWhateverTheUmask)
+{
+    const QString config = root.filePath(QStringLiteral("config/Nuvarel"));
+    const QString data = root.filePath(QStringLiteral("data/Nuvarel"));
+    for (const bool wider : {false, true}) {
+        SCOPED_TRACE(wider ? "left wider by an earlier start" : "made by the start");
+        if (wider) {
+            for (const QString& folder : {config, data, storeFolder()})
+                ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0775), 0);
+        }
+        const mode_t umaskBefore = ::umask(002);
+        const int code = run({QStringLiteral("0301,没有这个功能,")});
+        ::umask(umaskBefore);
+        ASSERT_EQ(code, 0) << errors.toStdString();
+        for (const QString& folder : {config, data, storeFolder()}) {
+            struct stat st {};
+            ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0) << folder.toStdString();
+            EXPECT_EQ(st.st_mode & 07777, 0700u) << folder.toStdString();
+        }
+    }
+}
+
 // A title this build has no window for ends quietly for the nurse, but says
 // why where IT staff look.
 // Started with no window registered: the title (one this build serves)
