@@ -1328,7 +1328,7 @@ TEST_F(OrderEditorGrid, RefusedQuantityShowsWhatWillBeStoredWithTheReason)
         EXPECT_FALSE(edit(e, 2, CostQuantity, refused));
         ASSERT_TRUE(g->isEditing());
         EXPECT_EQ(g->EditText(), "2");
-        EXPECT_EQ(e.labHint1->text(), quantityRefusedHint("2"));
+        EXPECT_EQ(e.labHint1->text(), u8("数量必须是大于0的数字，本行仍按原数量2计"));
         // Leaving the cell stores what it shows.
         pressKey(g->editorWidget(), Qt::Key_Return);
         EXPECT_FALSE(g->isEditing());
@@ -1416,6 +1416,56 @@ TEST_F(OrderEditorGrid, ATypedQuantityIsTheQuantityStored)
                   QStringLiteral("5"));
         e.hide();
     }
+}
+
+// A quantity typed with keys is taken as the number the nurse sees or
+// refused in the hint line, saying why, without a box: one too large for a
+// bill line, or written with thousands commas, never reaches the save as
+// another number.
+TEST_F(OrderEditorGrid, ATypedQuantityIsTakenAsShownOrRefusedSayingWhy)
+{
+    showPatient(QStringLiteral("01"));
+    frmOrder& e = openNew();
+    typeNursingOrder(e);
+    e.show();
+    QApplication::setActiveWindow(&e);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+    FlexGrid* g = e.grdOrderCosts;
+    const QString kept = g->TextMatrix(1, CostQuantity);
+    const QString tail = QString::fromUtf8("，本行仍按原数量%1计").arg(kept);
+    struct Case {
+        const char* typed;
+        const char* why;  // nullptr: taken
+    };
+    const Case cases[] = {
+        {"1234567890123", "数量太大"},
+        {"9.5e11", "数量太大"},
+        {"1,000", "数量不能用逗号分位"},
+        {"abc", "数量必须是大于0的数字"},
+        {"1000", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ui.clear();
+        typeIntoCell(g, 1, CostQuantity, QString::fromUtf8(c.typed));
+        EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+        if (!c.why) {
+            EXPECT_FALSE(g->isEditing());
+            EXPECT_EQ(g->TextMatrix(1, CostQuantity), QString::fromUtf8(c.typed));
+            continue;
+        }
+        ASSERT_TRUE(g->isEditing());
+        EXPECT_EQ(g->EditText(), kept);
+        EXPECT_EQ(e.labHint1->text(), QString::fromUtf8(c.why) + tail);
+        pressKey(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_EQ(g->TextMatrix(1, CostQuantity), kept);
+    }
+    QTest::mouseClick(e.cbSave, Qt::LeftButton);
+    ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    EXPECT_EQ(scalar("select amount from ordadm.dbo.order_costs where patient_id = ? and order_no = ?",
+                     {list->patientId(), e.Orderno})
+                  .toDouble(),
+              1000);
 }
 
 // ---- saving -----------------------------------------------------------------

@@ -38,6 +38,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include "platform/TypedNumber.h"
 
 namespace {
 
@@ -324,7 +325,7 @@ void OrderEditorForm::showDraft(const OrderDraft& d)
     freqCounter = d.freq.counter;
     freqInterval = d.freq.interval;
     freqIntervalUnit = d.freq.intervalUnit;
-    Duration = qint32(Val(d.durationText));
+    Duration = qint32(typedNumber(d.durationText).value_or(0));
     Orderno = d.orderNo;
     OrderSubNo = d.orderSubNo;
     dosePerUnit_ = d.dosePerUnit;
@@ -771,7 +772,7 @@ void OrderEditorForm::rebuildItemLines(const ItemBefore& before)
             return;
         }
         if (doseEntry(draft(), QString()) == DoseEntry::Dispense &&
-            !dispense(DispensePath::FromDose, Val(txtDosage->text())))
+            !dispense(DispensePath::FromDose, typedNumber(txtDosage->text()).value_or(0)))
             txtDosage->clear();
         keepRouteLines();
     });
@@ -902,7 +903,7 @@ void OrderEditorForm::cmbFrequency_Click()
             showLines(d.lines);
             break;
         case FrequencyStep::DrugDispensing:
-            dispense(DispensePath::FromDose, Val(txtDosage->text()));
+            dispense(DispensePath::FromDose, typedNumber(txtDosage->text()).value_or(0));
             break;
         case FrequencyStep::None:
             break;
@@ -1159,7 +1160,7 @@ void OrderEditorForm::txtDosage_Validate(bool& cancel)
         cancel = true;
         return;
     case DoseEntry::Dispense:
-        if (!dispense(DispensePath::FromDose, Val(txtDosage->text()))) {
+        if (!dispense(DispensePath::FromDose, typedNumber(txtDosage->text()).value_or(0))) {
             txtDosage->clear();
             cancel = true;
         } else {

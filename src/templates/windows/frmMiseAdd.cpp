@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include "platform/TypedNumber.h"
 
 namespace {
 
@@ -210,7 +211,7 @@ void frmMiseAdd::showChangedElsewhere(bool removed)
     if (removed)
         return;
     // The list's row shows the order as the editor now does.
-    Dosage = float(Val(txtDosage->text()));
+    Dosage = float(typedNumber(txtDosage->text()).value_or(0));
     guarded([&] { writeBackSaved(false, false); });
 }
 
