@@ -1,5 +1,6 @@
 #include "core/LoadedPatient.h"
 
+#include "core/BedPatients.h"
 #include "core/PinyinInput.h"
 #include "core/SharedRecords.h"
 #include "db/Recordset.h"
@@ -8,6 +9,8 @@
 #include "platform/VbValue.h"
 #include "servers/CreateObject.h"
 #include "servers/OrdersAssistant.h"
+
+#include <algorithm>
 
 std::optional<LoadedPatient> loadedPatientOf(const Recordset& rows)
 {
@@ -45,10 +48,25 @@ std::optional<LoadedPatient> loadedPatientOf(const Recordset& rows)
     return p;
 }
 
+QString wardBedLabel(OrdersAssistant& assistant, const QString& wardCode, const QString& typed)
+{
+    const QString bed = typed.trimmed();
+    // Only a number can be written otherwise; any other text is its own label.
+    if (bed.isEmpty() || !std::all_of(bed.begin(), bed.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return bed;
+    QStringList labels;
+    for (Recordset beds = assistant.GetWardBedPat(wardCode); !beds.Eof(); beds.MoveNext())
+        labels << beds.Fields(QStringLiteral("BedNO")).Text();
+    const QString label = bedLabelFor(bed, labels);
+    return label.isEmpty() ? bed : label;
+}
+
 std::optional<LoadedPatient> patientByBed(OrdersAssistant& assistant, const QString& wardCode,
                                           const QString& bedNo)
 {
-    return loadedPatientOf(assistant.GetPatWithBed(wardCode, Trim(bedNo)));
+    return lookUpTypedBed(assistant, wardCode, bedNo, [&](const QString& bed) {
+        return loadedPatientOf(assistant.GetPatWithBed(wardCode, bed));
+    });
 }
 
 std::optional<LoadedPatient> patientById(OrdersAssistant& assistant, const QString& patientId,
