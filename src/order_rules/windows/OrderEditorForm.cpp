@@ -1264,7 +1264,7 @@ bool OrderEditorForm::checkForSave(OrderDraft& d, CheckedOrder& checked, WaitCur
     case SaveQuantityStep::None:
         break;
     case SaveQuantityStep::DrugLineQuantity:
-        if (!dispense(DispensePath::FromTypedQuantity, Val(d.lines.front()[CostQuantity]))) {
+        if (!dispense(DispensePath::FromTypedQuantity, typedNumber(d.lines.front()[CostQuantity]).value_or(0))) {
             wait.restore();
             return false;
         }
