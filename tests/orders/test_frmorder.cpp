@@ -843,6 +843,40 @@ TEST_F(OrderEditorItems, BillingChosenByHandAfterAMissStays)
     EXPECT_EQ(e.grdOrderCosts->Rows(), 1);
 }
 
+// A dose typed with keys is dispensed as the number the nurse sees: one
+// written with thousands commas is no number here ("请输入数字", the focus
+// stays), never dispensed as 1.
+TEST_F(OrderEditorItems, ADoseIsDispensedAsTheNumberShown)
+{
+    frmOrder& e = newDrugOrder("TBQSN", "Y0002", "1g", "支", "头孢曲松钠", 1, "g");
+    e.show();
+    QApplication::setActiveWindow(&e);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+    const struct {
+        const char* typed;
+        const char* box;       // nullptr: taken
+        const char* quantity;  // the drug line's once taken
+    } cases[] = {
+        {"1,000", "请输入数字", nullptr},
+        {"2", nullptr, "2"},
+        {"1,0", "请输入数字", nullptr},
+        {"3", nullptr, "3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ui.clear();
+        const QStringList before = column(e, CostQuantity);
+        QTest::mouseClick(e.txtDosage, Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), e.txtDosage);
+        QTest::keyClick(e.txtDosage, Qt::Key_A, Qt::ControlModifier);
+        typeToFocus(QString::fromUtf8(c.typed));
+        pressKey(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(ui.texts(), c.box ? QStringList{u8(c.box)} : QStringList());
+        EXPECT_EQ(QApplication::focusWidget() == e.txtDosage, c.box != nullptr);
+        EXPECT_EQ(column(e, CostQuantity), c.quantity ? QStringList{u8(c.quantity)} : before);
+    }
+}
+
 TEST_F(OrderEditorItems, DrugDoseFrequencyAndRouteSetTheLines)
 {
     frmOrder& e = newDrugOrder("TBQSN", "Y0002", "1g", "支", "头孢曲松钠", 1, "g");
