@@ -15,6 +15,7 @@
 #include "support/GridShown.h"
 #include "support/KeyPresses.h"
 #include "support/MouseClicks.h"
+#include "support/TypedQuantities.h"
 #include "support/MessageBoxes.h"
 #include "support/ShownModally.h"
 #include "support/Utf8.h"
@@ -303,33 +304,14 @@ TEST_F(TemplateSheetTest, ATypedAmountIsStoredAsShownOrRefusedSayingWhy)
     sheet->mnuEditLab_Click();
     QApplication::setActiveWindow(sheet.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
-    const QString kept = cell(1, Amount);
-    struct Case {
-        const char* typed;
-        const char* why;  // nullptr: taken
-    };
-    const Case cases[] = {
+    const TypedQuantityCase cases[] = {
         {"1234567890123", "数量太大"},
         {"9.5e11", "数量太大"},
         {"1,000", "数量不能用逗号分位"},
         {"abc", "数量必须是数字"},
         {"1000", nullptr},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.typed);
-        typeIntoCell(&grid(), 1, Amount, QString::fromUtf8(c.typed));
-        EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
-        if (!c.why) {
-            EXPECT_FALSE(grid().isEditing());
-            EXPECT_EQ(cell(1, Amount), QString::fromUtf8(c.typed));
-            continue;
-        }
-        ASSERT_TRUE(grid().isEditing());
-        EXPECT_EQ(grid().EditText(), kept);
-        EXPECT_EQ(sheet->labHint->text(), QString::fromUtf8(c.why) + QString::fromUtf8("，本行仍按原数量%1计").arg(kept));
-        pressKey(QApplication::focusWidget(), Qt::Key_Escape);
-        EXPECT_EQ(cell(1, Amount), kept);
-    }
+    expectTypedQuantities(&grid(), 1, Amount, sheet->labHint, ui, cases);
     sheet->CmdSave_Click();
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
     const QStringList items = storedItems("90");

@@ -22,6 +22,7 @@
 #include "OrdersListSupport.h"
 #include "support/KeyPresses.h"
 #include "support/MouseClicks.h"
+#include "support/TypedQuantities.h"
 #include "support/MessageBoxes.h"
 #include "support/ShownModally.h"
 #include "support/SpecPickList.h"
@@ -1464,36 +1465,14 @@ TEST_F(OrderEditorGrid, ATypedQuantityIsTakenAsShownOrRefusedSayingWhy)
     e.show();
     QApplication::setActiveWindow(&e);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
-    FlexGrid* g = e.grdOrderCosts;
-    const QString kept = g->TextMatrix(1, CostQuantity);
-    const QString tail = QString::fromUtf8("，本行仍按原数量%1计").arg(kept);
-    struct Case {
-        const char* typed;
-        const char* why;  // nullptr: taken
-    };
-    const Case cases[] = {
+    const TypedQuantityCase cases[] = {
         {"1234567890123", "数量太大"},
         {"9.5e11", "数量太大"},
         {"1,000", "数量不能用逗号分位"},
         {"abc", "数量必须是大于0的数字"},
         {"1000", nullptr},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.typed);
-        ui.clear();
-        typeIntoCell(g, 1, CostQuantity, QString::fromUtf8(c.typed));
-        EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
-        if (!c.why) {
-            EXPECT_FALSE(g->isEditing());
-            EXPECT_EQ(g->TextMatrix(1, CostQuantity), QString::fromUtf8(c.typed));
-            continue;
-        }
-        ASSERT_TRUE(g->isEditing());
-        EXPECT_EQ(g->EditText(), kept);
-        EXPECT_EQ(e.labHint1->text(), QString::fromUtf8(c.why) + tail);
-        pressKey(QApplication::focusWidget(), Qt::Key_Escape);
-        EXPECT_EQ(g->TextMatrix(1, CostQuantity), kept);
-    }
+    expectTypedQuantities(e.grdOrderCosts, 1, CostQuantity, e.labHint1, ui, cases);
     QTest::mouseClick(e.cbSave, Qt::LeftButton);
     ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
     EXPECT_EQ(scalar("select amount from ordadm.dbo.order_costs where patient_id = ? and order_no = ?",
