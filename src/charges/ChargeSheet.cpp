@@ -276,16 +276,16 @@ QString costCellText(const BillLines& lines, const CostRow& row, int col)
     case ColSpec: return l.itemSpec;
     case ColUnits: return l.units;
     case ColPrice:
-    case ColBilledPrice: return l.quantity != 0 ? l.price.toString() : QString();
+    case ColBilledPrice: return l.quantity != 0 ? billAmountText(l, BillLine::Price) : QString();
     case ColQuantity: return billQuantityText(l);
-    case ColCharges: return l.charges.toString();
+    case ColCharges: return billAmountText(l, BillLine::Charges);
     case ColPerformedName: return lines.names.performedName(l);
     case ColOrderedName: return lines.names.orderedName(l);
     case ColOperator: return l.operatorName;
     case ColTime: return billTimeText(l);
     case ColItemNo: return QString::number(l.itemNo);
     case ColItemCode: return l.itemCode;
-    case ColCosts: return l.costs.toString();
+    case ColCosts: return billAmountText(l, BillLine::Costs);
     case ColOrderedBy: return l.orderedBy;
     case ColPerformedBy: return l.performedBy;
     case ColClassCode: return l.classCode;

@@ -3,6 +3,7 @@
 #include "platform/AppPaths.h"
 #include "platform/CodePage.h"
 #include "platform/ShownText.h"
+#include "platform/StoredValues.h"
 #include "platform/UiServices.h"
 
 #include <QDateTime>
@@ -84,6 +85,34 @@ bool TellEachFailureOnce::toldDamagedDatabase() const
             return true;
     }
     return false;
+}
+
+void tellStoredFaults(const StoredValueFaults& faults, const QString& whose, const QString& title)
+{
+    if (faults.empty() || faults.enclosed())
+        return;
+    for (const StoredValueFault& f : faults.faults())
+        WriteLog(buildLogLine(AppError(f.number, storeErrorSource(),
+                                       QStringLiteral("%1 %2：“%3”（%4）").arg(whose, f.where, f.stored, f.reason)),
+                              std::nullopt));
+    MsgBox(faults.message(whose), vbOKOnly | vbExclamation, title);
+}
+
+StoredFaultsTold::StoredFaultsTold(QString title, std::function<QString()> whose)
+    : title_(std::move(title)), whose_(std::move(whose)), failures_(std::uncaught_exceptions())
+{
+}
+
+StoredFaultsTold::~StoredFaultsTold()
+{
+    if (std::uncaught_exceptions() > failures_)
+        return;
+    try {
+        if (!faults_.empty() && !faults_.enclosed())
+            tellStoredFaults(faults_, whose_(), title_);
+    } catch (...) {
+        // A load that told nothing is no reason to end the program.
+    }
 }
 
 bool toldAlready(const AppError& error)

@@ -1,6 +1,7 @@
 #include "core/LoadedPatient.h"
 
 #include "core/BedPatients.h"
+#include "core/ErrorReporter.h"
 #include "core/PinyinInput.h"
 #include "core/SharedRecords.h"
 #include "db/Recordset.h"
@@ -11,6 +12,11 @@
 #include "servers/OrdersAssistant.h"
 
 #include <algorithm>
+
+QString patientNamed(const LoadedPatient& patient)
+{
+    return QStringLiteral("病人%1(%2)").arg(Trim(patient.name), Trim(patient.patientId));
+}
 
 std::optional<LoadedPatient> loadedPatientOf(const Recordset& rows)
 {
@@ -48,6 +54,22 @@ std::optional<LoadedPatient> loadedPatientOf(const Recordset& rows)
     return p;
 }
 
+namespace {
+
+// The patient a lookup reads: a stored figure of his that does not convert
+// reads blank and is told, naming him, unless the window's own load tells
+// it with the rest of what it read.
+template <class Lookup>
+std::optional<LoadedPatient> toldPatient(Lookup&& lookup)
+{
+    StoredValueFaults faults;
+    std::optional<LoadedPatient> found = loadedPatientOf(lookup());
+    tellStoredFaults(faults, found ? patientNamed(*found) : QString(), programTitle());
+    return found;
+}
+
+}  // namespace
+
 QString wardBedLabel(OrdersAssistant& assistant, const QString& wardCode, const QString& typed)
 {
     const QString bed = typed.trimmed();
@@ -65,7 +87,7 @@ std::optional<LoadedPatient> patientByBed(OrdersAssistant& assistant, const QStr
                                           const QString& bedNo)
 {
     return lookUpTypedBed(assistant, wardCode, bedNo, [&](const QString& bed) {
-        return loadedPatientOf(assistant.GetPatWithBed(wardCode, bed));
+        return toldPatient([&] { return assistant.GetPatWithBed(wardCode, bed); });
     });
 }
 
@@ -73,7 +95,8 @@ std::optional<LoadedPatient> patientById(OrdersAssistant& assistant, const QStri
                                          std::optional<qint16> visitId)
 {
     const QString id = Trim(patientId);
-    return loadedPatientOf(visitId ? assistant.GetPatWithIdNew(id, *visitId) : assistant.GetPatWithId(id));
+    return toldPatient(
+        [&] { return visitId ? assistant.GetPatWithIdNew(id, *visitId) : assistant.GetPatWithId(id); });
 }
 
 bool wardSetOrTold(const QString& title)

@@ -169,16 +169,18 @@ frmPrintOrder::frmPrintOrder(QWidget* parent) : QWidget(parent)
     grdOrderList = new FlexGrid(this);
     grdOrderList->setObjectName(QStringLiteral("grdOrderList"));
 
+    // Three columns of choices beside the print settings, the buttons in a
+    // row of their own under them: the window fits a 1024-pixel screen.
     auto* choices = new QGridLayout;
     choices->addWidget(Frame6, 0, 0);
     choices->addWidget(Frame1, 0, 1);
     choices->addWidget(Frame2, 0, 2);
-    choices->addWidget(chkFlag, 0, 3);
     choices->addWidget(Frame5, 1, 0, 1, 2);
+    choices->addWidget(chkFlag, 1, 2);
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {cmdQuery, cmdPrint, cmdDC, cmdExit})
         buttons->addWidget(b);
-    choices->addLayout(buttons, 1, 2, 1, 2);
+    choices->addLayout(buttons, 2, 0, 1, 3);
     auto* middle = new QHBoxLayout;
     middle->addWidget(Frame10);
     middle->addLayout(choices, 1);

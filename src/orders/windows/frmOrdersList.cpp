@@ -516,6 +516,11 @@ void frmOrdersList::loadBedPatient(const QString& ownWard, const std::optional<L
 {
     if (mskBedNo->text() == mLastBedNo)
         return;
+    // A stored value of the patient's that does not convert is told once he
+    // is shown, his orders listed; named as read, also where the bed holds
+    // another patient than the one asked for.
+    QString whoseRead;
+    StoredFaultsTold faults(gMsgTitle, [&] { return whoseRead; });
     std::optional<WaitCursor> wait;
     try {
         mLastBedNo = mskBedNo->text();
@@ -527,6 +532,8 @@ void frmOrdersList::loadBedPatient(const QString& ownWard, const std::optional<L
             found = lookUpTypedBed(*assistant, ward, mskBedNo->text(), [&](const QString& bed) {
                 return loadedPatientOf(assistant->RetBedPatient(ward, bed));
             });
+            if (found)
+                whoseRead = patientNamed(*found);
         } catch (...) {
             // A patient that could not be read whole is no patient to act on.
             dropPatient();
@@ -649,6 +656,8 @@ void frmOrdersList::txtPatientId_Validate(bool& cancel)
         return;
     if (txtPatientId->text().isEmpty() && !mPatient.isLoaded())
         return;
+    QString whoseRead;
+    StoredFaultsTold faults(gMsgTitle, [&] { return whoseRead; });
     std::optional<WaitCursor> wait;
     try {
         wait.emplace();
@@ -659,6 +668,8 @@ void frmOrdersList::txtPatientId_Validate(bool& cancel)
         std::optional<LoadedPatient> found;
         try {
             found = patientById(*assistant, txtPatientId->text());
+            if (found)
+                whoseRead = patientNamed(*found);
         } catch (...) {
             dropPatient();
             throw;
@@ -859,6 +870,7 @@ void frmOrdersList::ShowEditButtons(bool flag)
 
 void frmOrdersList::FillOrderGrid(SQLExcute& sql, const BoundSql& query)
 {
+    StoredFaultsTold faults(gMsgTitle, [this] { return patientNamed(mPatient); });
     std::optional<WaitCursor> wait;
     std::vector<OrderLine> read;
     try {
