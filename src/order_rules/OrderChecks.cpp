@@ -2,9 +2,9 @@
 
 #include "core/SharedRecords.h"
 #include "order_rules/OrderRules.h"
+#include "platform/TypedNumber.h"
 #include "platform/UiServices.h"
 #include "platform/VbValue.h"
-#include "platform/TypedNumber.h"
 
 namespace {
 

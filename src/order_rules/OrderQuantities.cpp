@@ -5,12 +5,12 @@
 #include "db/Recordset.h"
 #include "order_rules/OrderRules.h"
 #include "platform/AppError.h"
+#include "platform/TypedNumber.h"
 #include "platform/UiServices.h"
 #include "platform/VbValue.h"
 
 #include <cmath>
 #include <limits>
-#include "platform/TypedNumber.h"
 
 namespace {
 

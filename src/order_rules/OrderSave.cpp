@@ -4,13 +4,13 @@
 #include "order_rules/ChargeLines.h"
 #include "order_rules/StoredFields.h"
 #include "platform/AppError.h"
+#include "platform/TypedNumber.h"
 #include "platform/VbValue.h"
 #include "servers/CreateObject.h"
 #include "servers/OrdersRule.h"
 #include "servers/SQLExcute.h"
 
 #include <cmath>
-#include "platform/TypedNumber.h"
 
 namespace {
 
