@@ -1481,6 +1481,28 @@ TEST_F(OrderEditorGrid, ATypedQuantityIsTakenAsShownOrRefusedSayingWhy)
               1000);
 }
 
+// A price typed by hand is the number the nurse sees: one written with
+// thousands commas, which the save would send as 1, is refused in the hint
+// line and the line keeps its price.
+TEST_F(OrderEditorGrid, ATypedPriceWithThousandsCommasIsRefused)
+{
+    frmOrder& e = orderWithTwoLines();
+    FlexGrid* g = e.grdOrderCosts;
+    g->setTextMatrix(2, CostClassCode, "E");
+    g->setTextMatrix(2, CostPriceEditable, "1");
+    QApplication::setActiveWindow(&e);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+    typeIntoCell(g, 2, CostPrice, QStringLiteral("1,000"));
+    ASSERT_TRUE(g->isEditing());
+    EXPECT_EQ(e.labHint1->text(), u8("单价不能用逗号分位"));
+    pressKey(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(g->TextMatrix(2, CostPrice), "3.5");
+    typeIntoCell(g, 2, CostPrice, QStringLiteral("1000"));
+    EXPECT_FALSE(g->isEditing());
+    EXPECT_EQ(g->TextMatrix(2, CostPrice), "1000");
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+}
+
 // ---- saving -----------------------------------------------------------------
 
 class OrderEditorSave : public OrderEditorTest
