@@ -25,8 +25,8 @@ QString because(const QString& path, const QString& reason)
 }
 
 // The folder open at fd, and everything below it. Files directly in a plugin
-// folder are not plugins to Qt (filesToo false there), but a link there could
-// stand for a plugin-type folder.
+// folder are not plugins to Qt (filesToo false there, unless it holds plugins
+// itself), but a link there could stand for a plugin-type folder.
 QString untrustedTreeReason(int fd, const QString& path, bool filesToo, int depth)
 {
     struct stat properties {};
@@ -79,14 +79,19 @@ QString untrustedTreeReason(int fd, const QString& path, bool filesToo, int dept
     return found;
 }
 
+QString leftOutLine(const QString& folder, const QString& reason)
+{
+    return QStringLiteral("不从此目录加载Qt插件:") + folder + QStringLiteral(",因为 ") + reason;
+}
+
 } // namespace
 
-QString untrustedPluginFolderReason(const QString& folder)
+QString untrustedPluginFolderReason(const QString& folder, bool holdsPlugins)
 {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return because(folder, QStringLiteral("无法读取"));
-    const QString found = untrustedTreeReason(fd, folder, false, 0);
+    const QString found = untrustedTreeReason(fd, folder, holdsPlugins, 0);
     ::close(fd);
     return found;
 }
@@ -114,9 +119,21 @@ QStringList keepQtPluginsToTrustedFolders()
         if (reason.isEmpty())
             kept.append(folder);
         else
-            leftOut << QStringLiteral("不从此目录加载Qt插件:") + folder + QStringLiteral(",因为 ") + reason;
+            leftOut << leftOutLine(folder, reason);
     }
     QCoreApplication::setLibraryPaths(kept);
+
+    // Qt loads the display platform from this folder, and adds it to the
+    // plugin folders.
+    const QString platformFolder = qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH");
+    const QString canonical = platformFolder.isEmpty() ? QString() : QDir(platformFolder).canonicalPath();
+    if (!canonical.isEmpty() && canonical != installed) {
+        const QString reason = untrustedPluginFolderReason(canonical, true);
+        if (!reason.isEmpty()) {
+            qunsetenv("QT_QPA_PLATFORM_PLUGIN_PATH");
+            leftOut << leftOutLine(platformFolder, reason);
+        }
+    }
 
     if (pluginPath.isNull())
         qunsetenv("QT_PLUGIN_PATH");

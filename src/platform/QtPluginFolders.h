@@ -11,7 +11,8 @@
 // therefore come only from Qt's installed folder, or from a folder that
 // nobody but root and its owner (this user or root) can write, nor any folder
 // below it, nor any file in those; the program folder's qt.conf is never
-// read.
+// read. A display platform folder named in QT_QPA_PLATFORM_PLUGIN_PATH
+// obeys the same rule, or is not named to Qt.
 //
 // Call it before the application object is made (the display platform is
 // loaded while that is built) and before other threads start: it changes the
@@ -24,5 +25,6 @@ QStringList keepQtPluginsToTrustedFolders();
 // follow elsewhere; empty when the folder is fine. Qt loads plugins from the
 // folders below a plugin folder (platforms/, platformthemes/, imageformats/,
 // …, and whatever folder names later Qt modules add), never from its own
-// files, so those are not looked at; links are never followed.
-QString untrustedPluginFolderReason(const QString& folder);
+// files, so those are not looked at unless the folder holds plugins itself
+// (QT_QPA_PLATFORM_PLUGIN_PATH names one); links are never followed.
+QString untrustedPluginFolderReason(const QString& folder, bool holdsPlugins = false);

@@ -420,6 +420,51 @@ TEST_F(NuvarelProcess, PluginsBelowTheProgramFolderOnlyWhenNobodyElseCanChangeTh
     }
 }
 
+// The folder QT_QPA_PLATFORM_PLUGIN_PATH names holds display platforms
+// itself: the same rule for it and for the plugins in it. A desktop that
+// lists a platform to try first ("marking", then offscreen) would load his.
+TEST_F(NuvarelProcess, PlatformFolderOfTheEnvironmentOnlyWhenNobodyElseCanChangeIt)
+{
+    if (!SecondUser::available())
+        GTEST_SKIP() << "acting as a second user needs root";
+    const QString platforms = root.filePath(QStringLiteral("platforms"));
+    const QString mark = root.filePath(QStringLiteral("mark"));
+    QFile source(QString::fromUtf8(BuildPaths::markingPlugin));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray plugin = source.readAll();
+    ASSERT_EQ(::chmod(QFile::encodeName(root.path()).constData(), 0755), 0);
+    extraEnvironment = {{QStringLiteral("NV_TEST_PLUGIN_MARK"), mark},
+                        {QStringLiteral("QT_QPA_PLATFORM_PLUGIN_PATH"), platforms},
+                        {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("marking;offscreen")}};
+    const struct {
+        const char* name;
+        mode_t folderMode;
+        bool planted;  // by him; else ours
+        bool loaded;
+    } cases[] = {
+        {"his plugin in a folder all can write", 0777, true, false},
+        {"our plugin in our folder", 0755, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(mark);
+        ASSERT_TRUE(QDir(platforms).removeRecursively() && QDir().mkpath(platforms));
+        ASSERT_EQ(::chmod(QFile::encodeName(platforms).constData(), c.folderMode), 0);
+        const QByteArray file = QFile::encodeName(platforms + QStringLiteral("/libmarking_plugin.so"));
+        if (c.planted) {
+            ASSERT_TRUE(SecondUser::writeFile(file, plugin));
+        } else {
+            QFile ours(QFile::decodeName(file));
+            ASSERT_TRUE(ours.open(QIODevice::WriteOnly) && ours.write(plugin) == plugin.size());
+        }
+        QFile::remove(root.filePath(QStringLiteral("bin/Nuvarel.log")));
+
+        EXPECT_EQ(run({QStringLiteral("0301,没有这个功能,")}), 0) << errors.toStdString();
+        EXPECT_EQ(QFile::exists(mark), c.loaded);
+        EXPECT_EQ(log().contains(QStringLiteral("不从此目录加载Qt插件:") + platforms), !c.loaded) << log().toStdString();
+    }
+}
+
 // A host builds the command line from names and ids and may split it at
 // blanks: words that Qt takes as its own options are the program's line like
 // any other, and a folder named by -platformpluginpath is never loaded from.
