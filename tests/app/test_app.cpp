@@ -366,9 +366,6 @@ TEST_F(NuvarelProcess, PluginsBelowTheProgramFolderOnlyWhenNobodyElseCanChangeTh
     const QString themes = bin + QStringLiteral("/platformthemes");
     const QString elsewhere = root.filePath(QStringLiteral("elsewhere"));
     const QString mark = root.filePath(QStringLiteral("mark"));
-    QFile source(QString::fromUtf8(BuildPaths::markingTheme));
-    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
-    const QByteArray plugin = source.readAll();
     // He reaches the program folder, as on a ward PC.
     for (const QString& folder : {root.path(), bin})
         ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
@@ -399,18 +396,15 @@ TEST_F(NuvarelProcess, PluginsBelowTheProgramFolderOnlyWhenNobodyElseCanChangeTh
         const QString folder = c.linked ? elsewhere : themes;
         ASSERT_TRUE(QDir().mkpath(folder));
         ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);
-        if (c.linked)
+        if (c.linked) {
             ASSERT_TRUE(QFile::link(elsewhere, themes));
+        }
         const QByteArray file = QFile::encodeName(folder + QStringLiteral("/libmarking_theme.so"));
-        if (c.planted == Planted::ByHim) {
-            ASSERT_TRUE(SecondUser::writeFile(file, plugin));
-        } else {
-            QFile ours(QFile::decodeName(file));
-            ASSERT_TRUE(ours.open(QIODevice::WriteOnly) && ours.write(plugin) == plugin.size());
-            ours.close();
-            ASSERT_EQ(::chmod(file.constData(), c.pluginMode), 0);
-            if (c.planted == Planted::OursGivenToHim)
-                ASSERT_EQ(::chown(file.constData(), SecondUser::kId, SecondUser::kId), 0);
+        ASSERT_TRUE(SecondUser::plant(QString::fromUtf8(BuildPaths::markingTheme), QFile::decodeName(file),
+                                      c.planted == Planted::ByHim));
+        ASSERT_EQ(::chmod(file.constData(), c.pluginMode), 0);
+        if (c.planted == Planted::OursGivenToHim) {
+            ASSERT_EQ(::chown(file.constData(), SecondUser::kId, SecondUser::kId), 0);
         }
         QFile::remove(bin + QStringLiteral("/Nuvarel.log"));
 
@@ -429,34 +423,17 @@ TEST_F(NuvarelProcess, PlatformFolderOfTheEnvironmentOnlyWhenNobodyElseCanChange
         GTEST_SKIP() << "acting as a second user needs root";
     const QString platforms = root.filePath(QStringLiteral("platforms"));
     const QString mark = root.filePath(QStringLiteral("mark"));
-    QFile source(QString::fromUtf8(BuildPaths::markingPlugin));
-    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
-    const QByteArray plugin = source.readAll();
     ASSERT_EQ(::chmod(QFile::encodeName(root.path()).constData(), 0755), 0);
     extraEnvironment = {{QStringLiteral("NV_TEST_PLUGIN_MARK"), mark},
                         {QStringLiteral("QT_QPA_PLATFORM_PLUGIN_PATH"), platforms},
                         {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("marking;offscreen")}};
-    const struct {
-        const char* name;
-        mode_t folderMode;
-        bool planted;  // by him; else ours
-        bool loaded;
-    } cases[] = {
-        {"his plugin in a folder all can write", 0777, true, false},
-        {"our plugin in our folder", 0755, false, true},
-    };
-    for (const auto& c : cases) {
+    for (const SecondUser::PlantedPlugin& c : SecondUser::kPlantedPlugins) {
         SCOPED_TRACE(c.name);
         QFile::remove(mark);
         ASSERT_TRUE(QDir(platforms).removeRecursively() && QDir().mkpath(platforms));
         ASSERT_EQ(::chmod(QFile::encodeName(platforms).constData(), c.folderMode), 0);
-        const QByteArray file = QFile::encodeName(platforms + QStringLiteral("/libmarking_plugin.so"));
-        if (c.planted) {
-            ASSERT_TRUE(SecondUser::writeFile(file, plugin));
-        } else {
-            QFile ours(QFile::decodeName(file));
-            ASSERT_TRUE(ours.open(QIODevice::WriteOnly) && ours.write(plugin) == plugin.size());
-        }
+        ASSERT_TRUE(SecondUser::plant(QString::fromUtf8(BuildPaths::markingPlugin),
+                                      platforms + QStringLiteral("/libmarking_plugin.so"), c.his));
         QFile::remove(root.filePath(QStringLiteral("bin/Nuvarel.log")));
 
         EXPECT_EQ(run({QStringLiteral("0301,没有这个功能,")}), 0) << errors.toStdString();

@@ -445,10 +445,11 @@ TEST_F(LinkedUpdateFolder, IsTrustedAsTheFolderHoldingTheLinkIsAndNamedAsChecked
         ASSERT_EQ(::chmod(QFile::encodeName(ww).constData(), c.wwMode), 0);
         const QByteArray native = QFile::encodeName(link);
         const QByteArray target = QFile::encodeName(inputPath);
-        if (c.linkIsHis)
+        if (c.linkIsHis) {
             ASSERT_TRUE(SecondUser::run([&] { return ::symlink(target.constData(), native.constData()) == 0; }));
-        else
+        } else {
             ASSERT_EQ(::symlink(target.constData(), native.constData()), 0);
+        }
         bool repointed = false;
         setUpdateCheckedHookForTests([&] { repointed = repointAsSecondUser(); });
 

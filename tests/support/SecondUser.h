@@ -6,6 +6,7 @@
 // does checks available() first and is skipped otherwise.
 
 #include <QByteArray>
+#include <QFile>
 
 #include <fcntl.h>
 #include <sys/types.h>
@@ -45,6 +46,33 @@ inline bool writeFile(const QByteArray& path, const QByteArray& bytes, mode_t mo
         const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == ssize_t(bytes.size());
         return ::close(fd) == 0 && written;
     });
+}
+
+// A plugin put in a plugin folder: the two cases every such folder is tried
+// with. His, in a folder all can write, is never loaded; ours, in a folder
+// only we write, is (so the test does reach a plugin Qt loads).
+struct PlantedPlugin {
+    const char* name;
+    mode_t folderMode;
+    bool his;  // else ours
+    bool loaded;
+};
+inline constexpr PlantedPlugin kPlantedPlugins[] = {
+    {"his plugin in a folder all can write", 0777, true, false},
+    {"our plugin in our folder", 0755, false, true},
+};
+
+// Copies the plugin file to path, as him or as us; false when it could not.
+inline bool plant(const QString& plugin, const QString& path, bool his)
+{
+    QFile source(plugin);
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = source.readAll();
+    if (his)
+        return writeFile(QFile::encodeName(path), bytes);
+    QFile ours(path);
+    return ours.open(QIODevice::WriteOnly | QIODevice::NewOnly) && ours.write(bytes) == bytes.size();
 }
 
 } // namespace SecondUser

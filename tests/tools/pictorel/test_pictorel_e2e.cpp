@@ -456,19 +456,7 @@ TEST(PictorelEndToEnd, ImageFormatsBelowTheProgramFolderOnlyWhenNobodyElseCanCha
 {
     if (!SecondUser::available())
         GTEST_SKIP() << "acting as a second user needs root";
-    QFile source(g_markingImageFormat);
-    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
-    const QByteArray plugin = source.readAll();
-    const struct {
-        const char* name;
-        mode_t folderMode;
-        bool planted;  // by him; else ours
-        bool loaded;
-    } cases[] = {
-        {"his plugin in a folder all can write", 0777, true, false},
-        {"our plugin in our folder", 0755, false, true},
-    };
-    for (const auto& c : cases) {
+    for (const SecondUser::PlantedPlugin& c : SecondUser::kPlantedPlugins) {
         SCOPED_TRACE(c.name);
         QTemporaryDir root;
         ASSERT_TRUE(root.isValid());
@@ -480,13 +468,7 @@ TEST(PictorelEndToEnd, ImageFormatsBelowTheProgramFolderOnlyWhenNobodyElseCanCha
         ASSERT_EQ(::chmod(QFile::encodeName(formats).constData(), c.folderMode), 0);
         const QString program = bin + QStringLiteral("/pictorel");
         ASSERT_TRUE(QFile::copy(g_pictorel, program));
-        const QByteArray file = QFile::encodeName(formats + QStringLiteral("/libmarking_image_format.so"));
-        if (c.planted) {
-            ASSERT_TRUE(SecondUser::writeFile(file, plugin));
-        } else {
-            QFile ours(QFile::decodeName(file));
-            ASSERT_TRUE(ours.open(QIODevice::WriteOnly) && ours.write(plugin) == plugin.size());
-        }
+        ASSERT_TRUE(SecondUser::plant(g_markingImageFormat, formats + QStringLiteral("/libmarking_image_format.so"), c.his));
         const QString mark = root.filePath(QStringLiteral("mark"));
         QProcessEnvironment extra;
         extra.insert(QStringLiteral("NV_TEST_PLUGIN_MARK"), mark);
