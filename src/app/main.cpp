@@ -89,7 +89,7 @@ int main(int argc, char** argv)
     keepFreedMemoryForReuse();
     // It sets the environment for a moment, so it runs before the store's
     // thread below starts.
-    keepQtPluginsToTrustedFolders();
+    const QStringList pluginFoldersLeftOut = keepQtPluginsToTrustedFolders();
     keepSettingsFolderPrivate();
     wireStore();
     // Qt takes the first thread that asks for its thread data as the main
@@ -116,6 +116,8 @@ int main(int argc, char** argv)
 
     installQtChineseTranslation(app);
     wireProgram();
+    for (const QString& line : pluginFoldersLeftOut)
+        WriteLog(line);
     // Over the program's own dialogs, for as long as the program runs.
     std::unique_ptr<UnattendedUi> unattended;
     if (qEnvironmentVariable("NUVAREL_UNATTENDED") == QLatin1String("1"))
