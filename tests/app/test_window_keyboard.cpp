@@ -45,11 +45,13 @@
 #include "support/GridShown.h"
 #include "support/KeyPresses.h"
 #include "support/ProgramFonts.h"
+#include "support/TextShown.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -353,6 +355,36 @@ TEST_F(WindowKeyboardTest, EveryGridsHeadingsAreWholeWhereItsWindowOpens)
             for (int row = 0; row < std::min(grid->FixedRows(), grid->Rows()); ++row)
                 EXPECT_TRUE(cellsFitTheirColumns(*grid, row))
                     << grid->objectName().toStdString() << ", row " << row;
+        }
+    }
+}
+
+// Every box of a time shows a whole time (the year's four digits and the
+// minutes, as the windows show a time) at the width its window opens with,
+// in the faces the program draws with, a desktop of larger text too; every
+// date box its whole date.
+TEST_F(WindowKeyboardTest, EveryTimeBoxShowsAWholeTime)
+{
+    const QString time = QStringLiteral("2026-12-28 08:58");
+    for (const int pointSize : {0, 14}) {
+        const ProgramFonts fonts(pointSize);
+        for (const WindowCase& c : everyWindow()) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(pointSize) + " pt");
+            std::unique_ptr<QWidget> window(c.open());
+            showActive(window.get());
+            for (QLineEdit* box : window->findChildren<QLineEdit*>()) {
+                if (!box->isVisible())
+                    continue;
+                if (box->objectName().endsWith(QStringLiteral("Time"))) {
+                    box->setText(time);
+                    box->setCursorPosition(0);
+                    EXPECT_TRUE(boxShowsWholeText(box));
+                }
+            }
+            for (QDateTimeEdit* box : window->findChildren<QDateTimeEdit*>()) {
+                if (box->isVisible())
+                    EXPECT_TRUE(boxShowsWholeText(box->findChild<QLineEdit*>())) << box->objectName().toStdString();
+            }
         }
     }
 }

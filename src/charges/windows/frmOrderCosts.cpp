@@ -124,6 +124,8 @@ void frmOrderCosts::buildControls()
     dtEndDate->setObjectName(QStringLiteral("dtEndDate"));
     dtEndDate->setCalendarPopup(true);
     dtEndDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    keepRoomForDate(dtStartDate);
+    keepRoomForDate(dtEndDate);
     cmbItemClass = new QComboBox(query);
     cmbItemClass->setObjectName(QStringLiteral("cmbItemClass"));
     cmbClassCode = new QComboBox(query);
