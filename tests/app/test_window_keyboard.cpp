@@ -18,6 +18,7 @@
 #include "order_print/windows/FrmOrderPrint.h"
 #include "order_print/windows/frmPrintOrder.h"
 #include "orders/windows/frmChgPatCond.h"
+#include "order_rules/OrderDraft.h"
 #include "orders/windows/frmOrder.h"
 #include "orders/windows/frmOrdersList.h"
 #include "orders/windows/frmStopTime.h"
@@ -51,6 +52,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QScrollBar>
+#include <QTableView>
 #include <QDateTimeEdit>
 #include <QGroupBox>
 #include <QLabel>
@@ -385,6 +388,30 @@ TEST_F(WindowKeyboardTest, EveryTimeBoxShowsAWholeTime)
                 if (box->isVisible())
                     EXPECT_TRUE(boxShowsWholeText(box->findChild<QLineEdit*>())) << box->objectName().toStdString();
             }
+        }
+    }
+}
+
+// The order editors' charge lines show every column the nurse reads, 单价
+// the last, without scrolling sideways, at the size each editor opens with,
+// in the faces the program draws with (a desktop of larger text too).
+TEST_F(WindowKeyboardTest, TheOrderEditorsChargeLinesShowEveryColumnWithoutScrolling)
+{
+    for (const int pointSize : {0, 14}) {
+        const ProgramFonts fonts(pointSize);
+        for (const char* name : {"frmOrder", "frmMiseAdd", "frmMiseUpdate"}) {
+            SCOPED_TRACE(std::string(name) + ", " + std::to_string(pointSize) + " pt");
+            const auto c = std::find_if(everyWindow().begin(), everyWindow().end(),
+                                        [&](const WindowCase& w) { return std::string(w.name) == name; });
+            ASSERT_NE(c, everyWindow().end());
+            std::unique_ptr<QWidget> window(c->open());
+            showActive(window.get());
+            auto* grid = window->findChild<FlexGrid*>(QStringLiteral("grdOrderCosts"));
+            ASSERT_NE(grid, nullptr);
+            ASSERT_EQ(grid->TextMatrix(0, CostPrice), QStringLiteral("单价"));
+            const QTableView& view = *grid;
+            EXPECT_LE(view.columnViewportPosition(CostPrice) + view.columnWidth(CostPrice), view.viewport()->width());
+            EXPECT_EQ(view.horizontalScrollBar()->maximum(), 0);
         }
     }
 }

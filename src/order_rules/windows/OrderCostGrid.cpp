@@ -110,6 +110,7 @@ void OrderCostGrid::layOut()
     };
     static_assert(std::size(columns) == CostColumnCount);
     setGridColumns(*grid_, columns);
+    keepColumnsInView(*grid_);
 }
 
 ChargeLine OrderCostGrid::line(int row) const
