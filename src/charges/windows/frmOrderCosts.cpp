@@ -13,6 +13,7 @@
 #include "core/SharedWindow.h"
 #include "db/Recordset.h"
 #include "platform/DialogParts.h"
+#include "platform/Currency.h"
 #include "platform/FlexGrid.h"
 #include "platform/FlexGridColumns.h"
 #include "platform/GridRowSource.h"
@@ -275,7 +276,7 @@ void frmOrderCosts::InitCostGrid()
         {"项目名称", 2500, "", L},
         {"规格", 1200, "", L},
         {"单位", 600, "", L},
-        {"单价", 1300, "#####0.00", R},
+        {"单价", 1300, PriceFormat, R},
         {"数量", 1000, "9990.099", R},
         {"金额", 1300, "###0.00", R},
         {"执行科室", 1600, "", L},
@@ -317,7 +318,7 @@ void frmOrderCosts::InitPrintGrid()
         {"规格", 900},
         {"数量", 1000, "", R},
         {"单位", 800, "", R},
-        {"单价", 1000, "###,##0.00", R},
+        {"单价", 1000, PriceFormat, R},
         {"应收", 1500, "###,##0.00", R},
         {"实收", 1500, "###,##0.00", R},
         {"执行科室", 1500},
