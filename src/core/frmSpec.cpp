@@ -114,7 +114,7 @@ RowTexts readRow(const QString& kind, const Recordset& rs)
         r.storedPriceColumn = 3;
         r.storedPrice = rs.Fields(QStringLiteral("Price")).Cur();
         // The price as stored, which is what a pick takes.
-        r.cell[3] = Format(QVariant::fromValue(r.storedPrice), QString::fromLatin1(PriceFormat));
+        r.cell[3] = shownPrice(r.storedPrice);
         r.cell[4] = text(rs, "performed_by");
         r.cell[5] = text(rs, "Class_On_Outp_Rcpt");
         r.cell[6] = text(rs, "Subj_Code");
@@ -147,7 +147,7 @@ RowTexts readRow(const QString& kind, const Recordset& rs)
         r.storedPrice = rs.Fields(QStringLiteral("Price")).Cur();
         // The price as stored, which is what a pick takes; 0 as 0, not as
         // nothing.
-        r.cell[8] = Format(QVariant::fromValue(r.storedPrice), QString::fromLatin1(PriceFormat));
+        r.cell[8] = shownPrice(r.storedPrice);
         r.cell[9] = Format(rs.Fields(QStringLiteral("Amount")).Value(), QStringLiteral("0.##"));
         drugDetails(rs, r);
         r.cell[27] = text(rs, "medicare_class") + QLatin1Char('|') + text(rs, "QT_class");

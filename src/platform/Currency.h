@@ -56,3 +56,5 @@ Q_DECLARE_METATYPE(Currency)
 // pattern): with the four places the price list keeps a price to, 2.9750,
 // so that what she reads is what is charged. Amounts of money show two.
 inline constexpr const char* PriceFormat = "##0.0000";
+// A price's text in that form.
+QString shownPrice(Currency price);
