@@ -8,6 +8,7 @@
 #include "order_print/windows/OrderPrintWindows.h"
 #include "orders/windows/OrdersWindows.h"
 #include "pharmacy/windows/PharmacyWindows.h"
+#include "platform/DialogParts.h"
 #include "platform/QtUiServices.h"
 #include "queries/windows/QueriesWindows.h"
 #include "template_import/windows/TemplateImportWindows.h"
@@ -19,6 +20,8 @@ void wireProgram()
     // program's are Qt's.
     installQtUiServices();
     installQtPickers();
+    // Every window opens whole on the ward's screen, however it is shown.
+    keepWindowsInsideScreen();
     wireStore();
     // The stand-in servers are registered by start-up's first loading from
     // the store (runStartup), which a main menu runs once it is shown.

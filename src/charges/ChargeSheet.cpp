@@ -4,6 +4,7 @@
 #include "core/Dictionaries.h"
 #include "core/ErrorReporter.h"
 #include "core/MoneyChecks.h"
+#include "core/SharedRecords.h"
 #include "db/Recordset.h"
 #include "platform/UiServices.h"
 #include "platform/VbValue.h"
@@ -133,6 +134,14 @@ void clearChargeItem(EnteredCharge& c)
     c.charges.reset();
     c.itemNo.reset();
     c.itemCode.clear();
+}
+
+std::optional<PerformingDept> pickedItemPerformer()
+{
+    const QString name = GetDeptName(gLaunch.DeptCode);
+    if (Trim(name).isEmpty())
+        return std::nullopt;
+    return PerformingDept{gLaunch.DeptCode, name};
 }
 
 std::optional<QString> chargeFault(const EnteredCharge& c, bool mayEnterNonPositive)
@@ -276,16 +285,16 @@ QString costCellText(const BillLines& lines, const CostRow& row, int col)
     case ColSpec: return l.itemSpec;
     case ColUnits: return l.units;
     case ColPrice:
-    case ColBilledPrice: return l.quantity != 0 ? l.price.toString() : QString();
+    case ColBilledPrice: return l.quantity != 0 ? billAmountText(l, BillLine::Price) : QString();
     case ColQuantity: return billQuantityText(l);
-    case ColCharges: return l.charges.toString();
+    case ColCharges: return billAmountText(l, BillLine::Charges);
     case ColPerformedName: return lines.names.performedName(l);
     case ColOrderedName: return lines.names.orderedName(l);
     case ColOperator: return l.operatorName;
     case ColTime: return billTimeText(l);
     case ColItemNo: return QString::number(l.itemNo);
     case ColItemCode: return l.itemCode;
-    case ColCosts: return l.costs.toString();
+    case ColCosts: return billAmountText(l, BillLine::Costs);
     case ColOrderedBy: return l.orderedBy;
     case ColPerformedBy: return l.performedBy;
     case ColClassCode: return l.classCode;

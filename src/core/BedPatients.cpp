@@ -110,6 +110,10 @@ BedList::Values& BedList::appendBlank()
 
 void GetPatWithBed()
 {
+    // A bed's stored figure that does not convert reads blank: the ward's
+    // other beds are listed all the same.
+    StoredFaultsTold faults(programTitle(),
+                            [] { return QStringLiteral("病区%1的在床病人").arg(gSysParam.Ward_Name); });
     guarded([&] {
         gBedPatientCount = 0;
         gBedPatients.clearToBlank();

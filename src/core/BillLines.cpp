@@ -3,6 +3,8 @@
 #include "core/Dictionaries.h"
 #include "servers/InpBillDetails.h"
 #include "servers/InpBilling.h"
+#include "platform/Currency.h"
+#include "platform/StoredValues.h"
 #include "servers/RowShape.h"
 
 #include <cmath>
@@ -15,6 +17,18 @@ QString billQuantityText(const BillLine& line)
     if (q == std::trunc(q) && std::abs(q) < 1e15)
         return QString::number(qint64(q));
     return BillQuantity::ofStored(q).toString();
+}
+
+QString billAmountText(const BillLine& line, BillLine::Amount amount)
+{
+    if (line.isUnread(amount))
+        return QString();
+    switch (amount) {
+    case BillLine::Price: return shownPrice(line.price);
+    case BillLine::Costs: return line.costs.toString();
+    case BillLine::Charges: return line.charges.toString();
+    }
+    return QString();
 }
 
 QString billTimeText(const BillLine& line)
@@ -44,8 +58,16 @@ BillLines readBillLines(InpBillDetails& server, const QString& patientId, qint16
         line.itemSpec = row.Text(Spec);
         line.units = row.Text(Unit);
         line.quantity = row.Dbl(Amount);
-        line.costs = row.Cur(Costs);
-        line.charges = row.Cur(Charges);
+        // An amount that does not convert reads 0 and is marked so.
+        const auto amount = [&](int field, BillLine::Amount which) {
+            const quint64 noted = StoredValueFaults::notedCount();
+            const Currency read = row.Cur(field);
+            if (StoredValueFaults::notedCount() != noted)
+                line.unread |= which;
+            return read;
+        };
+        line.costs = amount(Costs, BillLine::Costs);
+        line.charges = amount(Charges, BillLine::Charges);
         line.performedBy = row.Text(Performed);
         name(read.names.departments, line.performedBy, GetDeptName);
         line.orderedBy = row.Text(Ordered);
@@ -57,7 +79,11 @@ BillLines readBillLines(InpBillDetails& server, const QString& patientId, qint16
         line.inpClass = row.Text(InpClass);
         line.rcptNo = row.Text(Rcpt);
         line.redNo = row.Lng(RedNo);
-        line.price = billedUnitPrice(row.Cur(Price), line.costs, line.quantity);
+        const Currency price = amount(Price, BillLine::Price);
+        line.price = billedUnitPrice(price, line.costs, line.quantity);
+        // A price made of an amount that did not convert is none either.
+        if (price == Currency() && line.isUnread(BillLine::Costs))
+            line.unread |= BillLine::Price;
     });
     return read;
 }

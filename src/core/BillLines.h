@@ -35,6 +35,11 @@ struct BillLine
     QString inpClass;
     QString rcptNo;
     qint32 redNo = 0;
+    // The amounts whose stored values did not convert (read as 0, see
+    // platform/StoredValues.h): a list shows them blank.
+    enum Amount : quint8 { Price = 1, Costs = 2, Charges = 4 };
+    quint8 unread = 0;
+    bool isUnread(Amount amount) const { return (unread & amount) != 0; }
 };
 // Qt value types and numbers (Currency among them) only, so that a QList of lines grows by moving
 // its memory (see BillLines).
@@ -63,6 +68,9 @@ struct BillLines
 
 // The quantity to the four places the account keeps, no trailing zeros.
 QString billQuantityText(const BillLine& line);
+// An amount of the line as its plain decimals; blank where the store's
+// value did not convert.
+QString billAmountText(const BillLine& line, BillLine::Amount amount);
 // The billing time as stored, "YYYY-MM-DD HH:MM:SS", the store's none too.
 QString billTimeText(const BillLine& line);
 

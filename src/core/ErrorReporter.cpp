@@ -3,6 +3,7 @@
 #include "platform/AppPaths.h"
 #include "platform/CodePage.h"
 #include "platform/ShownText.h"
+#include "platform/StoredValues.h"
 #include "platform/UiServices.h"
 
 #include <QDateTime>
@@ -86,6 +87,34 @@ bool TellEachFailureOnce::toldDamagedDatabase() const
     return false;
 }
 
+void tellStoredFaults(const StoredValueFaults& faults, const QString& whose, const QString& title)
+{
+    if (faults.empty() || faults.enclosed())
+        return;
+    for (const StoredValueFault& f : faults.faults())
+        WriteLog(buildLogLine(AppError(f.number, storeErrorSource(),
+                                       QStringLiteral("%1 %2：“%3”（%4）").arg(whose, f.where, f.stored, f.reason)),
+                              std::nullopt));
+    MsgBox(faults.message(whose), vbOKOnly | vbExclamation, title);
+}
+
+StoredFaultsTold::StoredFaultsTold(QString title, std::function<QString()> whose)
+    : title_(std::move(title)), whose_(std::move(whose)), failures_(std::uncaught_exceptions())
+{
+}
+
+StoredFaultsTold::~StoredFaultsTold()
+{
+    if (std::uncaught_exceptions() > failures_)
+        return;
+    try {
+        if (!faults_.empty() && !faults_.enclosed())
+            tellStoredFaults(faults_, whose_(), title_);
+    } catch (...) {
+        // A load that told nothing is no reason to end the program.
+    }
+}
+
 bool toldAlready(const AppError& error)
 {
     ToldOnce& once = toldOnce();
@@ -135,8 +164,9 @@ void WriteLog(const QString& line)
             return;
         // Quotes inside the line are written as they are: the file is read by
         // people, not parsed back. Control characters are not: one line per
-        // error, whatever the error text carries.
-        const QByteArray bytes = "\"" + toAnsi(shownText(line)) + "\"\r\n";
+        // error, whatever the error text carries; nor a text of megabytes,
+        // which a failure at every start would add again each time.
+        const QByteArray bytes = "\"" + toAnsi(shownText(boundedText(line))) + "\"\r\n";
         // One write call per line, so lines of processes logging at once do
         // not interleave.
         const ssize_t written = ::write(fd, bytes.constData(), size_t(bytes.size()));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/AppError.h"
+#include "platform/StoredValues.h"
 
 #include <QString>
 #include <functional>
@@ -42,6 +43,33 @@ public:
 // failure was told already in a TellEachFailureOnce scope (and is not to be
 // told again); otherwise it counts as told from now on.
 bool toldAlready(const AppError& error);
+
+// Tells what a load met of stored values that do not convert (see
+// platform/StoredValues.h): once, in a box titled `title` that names whose
+// records they are ("病人王建华(P0001)"), and a line in the log each, with
+// where the value is stored. Nothing when none was met, or when an enclosing
+// load will tell them with its own.
+void tellStoredFaults(const StoredValueFaults& faults, const QString& whose, const QString& title);
+
+// A load's scope of stored-value faults, told as it ends (tellStoredFaults),
+// for a loader with several ways out: declared before its wait pointer, so
+// the box comes with the normal pointer back. `whose` is asked then, when
+// the patient is known. Left by a failure, it tells nothing itself: what it
+// met goes to an enclosing scope, or with the failure's own box.
+class StoredFaultsTold
+{
+public:
+    StoredFaultsTold(QString title, std::function<QString()> whose);
+    ~StoredFaultsTold();
+    StoredFaultsTold(const StoredFaultsTold&) = delete;
+    StoredFaultsTold& operator=(const StoredFaultsTold&) = delete;
+
+private:
+    StoredValueFaults faults_;
+    QString title_;
+    std::function<QString()> whose_;
+    int failures_;
+};
 
 // Appends one quoted line (GBK, CRLF) to the log file; every failure is ignored.
 void WriteLog(const QString& line);

@@ -1,5 +1,6 @@
 #include "core/LoadedPatient.h"
 
+#include "core/ErrorReporter.h"
 #include "core/PinyinInput.h"
 #include "core/SharedRecords.h"
 #include "db/Recordset.h"
@@ -8,6 +9,11 @@
 #include "platform/VbValue.h"
 #include "servers/CreateObject.h"
 #include "servers/OrdersAssistant.h"
+
+QString patientNamed(const LoadedPatient& patient)
+{
+    return QStringLiteral("病人%1(%2)").arg(Trim(patient.name), Trim(patient.patientId));
+}
 
 std::optional<LoadedPatient> loadedPatientOf(const Recordset& rows)
 {
@@ -45,17 +51,34 @@ std::optional<LoadedPatient> loadedPatientOf(const Recordset& rows)
     return p;
 }
 
+namespace {
+
+// The patient a lookup reads: a stored figure of his that does not convert
+// reads blank and is told, naming him, unless the window's own load tells
+// it with the rest of what it read.
+template <class Lookup>
+std::optional<LoadedPatient> toldPatient(Lookup&& lookup)
+{
+    StoredValueFaults faults;
+    std::optional<LoadedPatient> found = loadedPatientOf(lookup());
+    tellStoredFaults(faults, found ? patientNamed(*found) : QString(), programTitle());
+    return found;
+}
+
+}  // namespace
+
 std::optional<LoadedPatient> patientByBed(OrdersAssistant& assistant, const QString& wardCode,
                                           const QString& bedNo)
 {
-    return loadedPatientOf(assistant.GetPatWithBed(wardCode, Trim(bedNo)));
+    return toldPatient([&] { return assistant.GetPatWithBed(wardCode, Trim(bedNo)); });
 }
 
 std::optional<LoadedPatient> patientById(OrdersAssistant& assistant, const QString& patientId,
                                          std::optional<qint16> visitId)
 {
     const QString id = Trim(patientId);
-    return loadedPatientOf(visitId ? assistant.GetPatWithIdNew(id, *visitId) : assistant.GetPatWithId(id));
+    return toldPatient(
+        [&] { return visitId ? assistant.GetPatWithIdNew(id, *visitId) : assistant.GetPatWithId(id); });
 }
 
 bool wardSetOrTold(const QString& title)

@@ -47,12 +47,17 @@ struct LoadedPatient
     bool isLoaded() const { return !patientId.isEmpty(); }
 };
 
+// The patient as a message about his records names him: "病人王建华(P0001)".
+QString patientNamed(const LoadedPatient& patient);
+
 // The patient of the first row of a bed or id lookup; nullopt when the set
 // has no row. A field that cannot be read raises and nothing is returned.
 std::optional<LoadedPatient> loadedPatientOf(const Recordset& rows);
 
 // The patient in a ward's bed (GetPatWithBed, the bed text trimmed);
-// nullopt for an empty bed. Failures of the server raise.
+// nullopt for an empty bed. Failures of the server raise. A stored figure
+// that does not convert reads blank, told naming the patient where no
+// enclosing load tells it (see tellStoredFaults); the same for the id below.
 std::optional<LoadedPatient> patientByBed(OrdersAssistant& assistant, const QString& wardCode,
                                           const QString& bedNo);
 // The in-patient of an id (trimmed): his current stay (GetPatWithId), or,

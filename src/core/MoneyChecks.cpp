@@ -3,6 +3,7 @@
 #include "core/ErrorReporter.h"
 #include "core/SharedRecords.h"
 #include "platform/AppError.h"
+#include "platform/StoredValues.h"
 #include "platform/UiServices.h"
 #include "platform/VbValue.h"
 #include "servers/CreateObject.h"
@@ -13,9 +14,12 @@
 
 namespace {
 
-// The balance, or nothing once the failure has been reported.
+// The balance, or nothing once the failure has been reported. A figure of
+// the account that could not be read is no figure to let a charge through
+// on: no balance, told with the load that met it, or here.
 std::optional<Currency> usableBalance(const QString& patientId, qint16 visitId)
 {
+    StoredValueFaults faults;
     try {
         WaitCursor wait;
         auto assistant = CreateObjectAs<OrdersAssistant>(QString::fromLatin1(OrdersAssistant::ProgId));
@@ -26,7 +30,12 @@ std::optional<Currency> usableBalance(const QString& patientId, qint16 visitId)
         const OrdersAssistant::Forecast forecast = assistant->GetForcastTotals(id, visitId);
         Recordset patient = assistant->GetPatWithIdNew(id, visitId);
         // No row of the patient is a failure (error 3021), not a balance of 0.
-        return balanceLessForecast(patient.Fields("Valid_Money").Cur(), {forecast.yc, forecast.yl, forecast.yx});
+        const Currency balance =
+            balanceLessForecast(patient.Fields("Valid_Money").Cur(), {forecast.yc, forecast.yl, forecast.yx});
+        if (faults.empty())
+            return balance;
+        tellStoredFaults(faults, QStringLiteral("病人%1").arg(Trim(patientId)), programTitle());
+        return std::nullopt;
     } catch (...) {
         ShowError(currentError());
         return std::nullopt;

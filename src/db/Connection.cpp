@@ -8,6 +8,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Currency.h"
 #include "platform/SettingsStore.h"
+#include "platform/StoredValues.h"
 #include "platform/VbValue.h"
 
 #include <QDir>
@@ -88,6 +89,18 @@ bool RowCells::money(int column, Currency& out) { return valueAs(value(column), 
 bool RowCells::integer(int column, qlonglong& out) { return valueAs(value(column), out); }
 bool RowCells::real(int column, double& out) { return valueAs(value(column), out); }
 bool RowCells::storedTime(int, QString&) { return false; }
+QString RowCells::origin(int) { return QString(); }
+
+namespace {
+
+// Where a cell that did not convert is stored, for the nurse's message and the log.
+QString placeOf(RowCells& cells, int column)
+{
+    const QString origin = cells.origin(column);
+    return origin.isEmpty() ? QStringLiteral("第%1列").arg(column + 1) : origin;
+}
+
+}  // namespace
 
 QString RowCells::textOrEmpty(int column)
 {
@@ -105,7 +118,7 @@ std::optional<double> RowCells::number(int column)
     const QVariant v = value(column);
     if (v.isNull() || !v.isValid())
         return std::nullopt;
-    return CDbl(v);
+    return readStored<std::optional<double>>(placeOf(*this, column), v, std::nullopt, [&] { return CDbl(v); });
 }
 
 std::optional<double> RowCells::leadingNumber(int column)
@@ -122,12 +135,22 @@ Currency RowCells::moneyOrZero(int column)
 {
     if (Currency m; money(column, m))
         return m;
-    if (double d = 0; real(column, d) && std::isfinite(d))
-        return Currency::fromDouble(d);
-    if (qlonglong n = 0; integer(column, n))
-        return Currency::fromInteger(n);
     const QVariant v = value(column);
-    return v.isNull() || !v.isValid() ? Currency() : CCur(v);
+    if (v.isNull() || !v.isValid())
+        return Currency();
+    return readStored(placeOf(*this, column), v, Currency(), [&] {
+        if (double d = 0; real(column, d) && std::isfinite(d))
+            return Currency::fromDouble(d);
+        if (qlonglong n = 0; integer(column, n))
+            return Currency::fromInteger(n);
+        return CCur(v);
+    });
+}
+
+QDateTime RowCells::time(int column)
+{
+    const QVariant v = value(column);
+    return readStored(placeOf(*this, column), v, QDateTime(), [&] { return recordTime(v); });
 }
 
 std::vector<int> RowCells::positions(const QStringList& names, const QStringList& wanted)

@@ -32,9 +32,13 @@ public:
     // and time): a list that shows the time as stored needs no date-time
     // built. False otherwise; the caller then reads value().
     virtual bool storedTime(int column, QString& out);
+    // Where the cell's column is stored (see Recordset::columnOrigin); empty
+    // where the connection does not tell.
+    virtual QString origin(int column);
 
     // A cell as its typed reader above gives it, else its value converted,
-    // for a caller that keeps it so:
+    // for a caller that keeps it so (a value that does not convert reads
+    // blank where a StoredValueFaults scope lives, see platform/StoredValues.h):
     // its text; Null as "".
     QString textOrEmpty(int column);
     // a number; none for Null; a text that is no number fails (CDbl).
@@ -44,6 +48,8 @@ public:
     std::optional<double> leadingNumber(int column);
     // an amount as CCur converts it; Null as 0.
     Currency moneyOrZero(int column);
+    // a time as recordTime makes it; none for a value that holds no date.
+    QDateTime time(int column);
 
     // Where each of `wanted` sits among a query's field names, found as a
     // set finds a field by name (without regard to case, the first of a

@@ -142,6 +142,7 @@ struct Recordset::Data
     bool open = true;
     qint64 pos = 0;  // into the view; -1 is BOF, the view's size is EOF
     QStringList columns;
+    QStringList origins;
     // A name's column: the first whose name is the same without regard to
     // case, by the name as spelled and by its case-folded form. Windows read
     // every field of every row by name.
@@ -499,6 +500,10 @@ const std::vector<QVariant>& Recordset::rowValues(qint64 unfilteredIndex) const
 }
 
 int Recordset::columnIndex(const QString& name) const { return d_->find(name); }
+
+QString Recordset::columnOrigin(int index) const { return d_->origins.value(index); }
+
+void Recordset::setColumnOrigins(QStringList origins) { d_->origins = std::move(origins); }
 
 std::vector<std::vector<QVariant>> Recordset::takeRows()
 {

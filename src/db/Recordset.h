@@ -114,6 +114,11 @@ public:
     // The position of the field of that name (-1 when absent), for code that
     // reads many rows by position.
     int columnIndex(const QString& name) const;
+    // Where a column's values are stored, "inpadm.pats_in_hospital.total_charges",
+    // as the connection that read the set tells it; empty for a column made
+    // by the statement, or where the connection does not tell.
+    QString columnOrigin(int index) const;
+    void setColumnOrigins(QStringList origins);
     // The rows that pass the filter, in sort order, for code that turns a
     // whole set into another: handed over without a copy when this set holds
     // them alone, copied when a copy of the set shares them. The set is open

@@ -799,6 +799,7 @@ struct SqliteConnection::Shape
     QStringList names;
     QList<int> kept;
     QList<int> kinds;
+    QStringList origins;  // where each kept column is stored (Recordset::columnOrigin)
     int prepared = -1;  // SQLite's re-preparation count the shape belongs to
 };
 
@@ -833,6 +834,22 @@ int reprepareCount(sqlite3_stmt* st)
     return sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0);
 }
 
+// "inpadm.pats_in_hospital.total_charges": the store's own name of a result
+// column, under whatever name the statement gives it; empty for a column the
+// statement computes.
+QString originOf(sqlite3_stmt* st, int c)
+{
+    const char* table = sqlite3_column_table_name(st, c);
+    const char* column = sqlite3_column_origin_name(st, c);
+    if (!table || !column)
+        return QString();
+    const char* database = sqlite3_column_database_name(st, c);
+    QString origin = QString::fromUtf8(table) + u'.' + QString::fromUtf8(column);
+    if (database && qstrcmp(database, "main") != 0)
+        origin.prepend(QString::fromUtf8(database) + u'.');
+    return origin;
+}
+
 } // namespace
 
 void SqliteConnection::describe(sqlite3_stmt* st, Shape& shape)
@@ -858,6 +875,7 @@ void SqliteConnection::describe(sqlite3_stmt* st, Shape& shape)
         shape.names.append(name);
         shape.kept.append(c);
         shape.kinds.append(int(kindOf(sqlite3_column_decltype(st, c))));
+        shape.origins.append(originOf(st, c));
     }
 }
 
@@ -878,7 +896,9 @@ Recordset SqliteConnection::read(sqlite3_stmt* st, Shape& shape, const QVariantL
         for (int k = 0; k < width; ++k)
             row.push_back(readValue(st, shape.kept[k], Kind(shape.kinds[k])));
     }
-    return Recordset(shape.names, std::move(rows));
+    Recordset rs(shape.names, std::move(rows));
+    rs.setColumnOrigins(shape.origins);
+    return rs;
 }
 
 Recordset SqliteConnection::run(const QByteArray& utf8, const QVariantList& params, const QList<int>& dateParams)
@@ -1022,6 +1042,8 @@ struct SqliteConnection::Cells final : RowCells
     }
 
 private:
+    QString origin(int column) override { return shape_.origins.value(column); }
+
     Kind kindAt(int column) const { return Kind(shape_.kinds[column]); }
     sqlite3_value* cellAt(int column) const { return sqlite3_column_value(st_, shape_.kept[column]); }
 

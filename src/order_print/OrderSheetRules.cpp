@@ -256,10 +256,10 @@ SheetLine LineReader::read(RowCells& row, const SheetLine* previous) const
     l.subNo = wholeNumber(row, SubNo);
     l.status = wholeNumber(row, Status);
     l.firstOfOrder = !previous || previous->orderNo != l.orderNo;
-    l.stop = recordTime(row.value(column(Stop)));
+    l.stop = row.time(column(Stop));
     // Only an order's first line shows its start, route and frequency.
     if (l.firstOfOrder) {
-        l.start = recordTime(row.value(column(Start)));
+        l.start = row.time(column(Start));
         l.route = shownRoute(row, column(Route));
         l.frequency = text(row, Frequency);
     }

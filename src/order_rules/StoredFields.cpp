@@ -1,6 +1,7 @@
 #include "order_rules/StoredFields.h"
 
 #include "core/Dictionaries.h"
+#include "core/ErrorReporter.h"
 #include "order_rules/OrderQuantities.h"
 #include "platform/VbValue.h"
 #include "servers/CreateObject.h"
@@ -14,6 +15,23 @@ bool present(const QVariant& v)
     return v.isValid() && !v.isNull();
 }
 
+// Where a field of a server's row is stored, for a value that does not convert.
+QString placeOf(const Recordset& rs, const QString& field)
+{
+    const QString origin = rs.columnOrigin(rs.columnIndex(field));
+    return origin.isEmpty() ? field : origin;
+}
+
+// A stored date as the time boxes show it; blank where it holds none, or
+// where it is no date (told as StoredValueFaults tells).
+QString storedTimeText(const Recordset& rs, const QString& field)
+{
+    const QVariant v = rs[field];
+    if (!present(v))
+        return QString();
+    return readStored(placeOf(rs, field), v, QString(), [&] { return timeBoxText(CDate(v)); });
+}
+
 }  // namespace
 
 QString storedText(const Recordset& rs, const QString& field)
@@ -25,13 +43,13 @@ QString storedText(const Recordset& rs, const QString& field)
 qint32 storedNumber(const Recordset& rs, const QString& field)
 {
     const QVariant v = rs[field];
-    return present(v) ? CLng(v) : 0;
+    return present(v) ? readStored(placeOf(rs, field), v, 0, [&] { return CLng(v); }) : 0;
 }
 
 double storedDouble(const Recordset& rs, const QString& field)
 {
     const QVariant v = rs[field];
-    return present(v) ? CDbl(v) : 0.0;
+    return present(v) ? readStored(placeOf(rs, field), v, 0.0, [&] { return CDbl(v); }) : 0.0;
 }
 
 StoredOrderStamp storedOrderStamp(const Recordset& order, Recordset& costs)
@@ -67,12 +85,24 @@ std::optional<OrderDraft> readOrder(const QString& patientId, qint16 visitId, qi
 std::optional<OrderDraft> readStoredOrder(const QString& patientId, qint16 visitId, qint16 orderNo,
                                           qint16 orderSubNo)
 {
+    StoredFaultsTold faults(programTitle(), [&] {
+        return QStringLiteral("病人%1(住院次数%2)的医嘱%3").arg(Trim(patientId)).arg(visitId).arg(orderNo);
+    });
     return readOrder(patientId, visitId, orderNo, orderSubNo, ReadLock::None);
 }
 
 std::optional<OrderDraft> readStoredTemplateOrder(const QString& templateNo, qint16 orderNo, qint16 orderSubNo,
                                                   ReadLock lock)
 {
+    // A writer's check compares the stored values as they are: what does
+    // not convert was told when the order was opened.
+    std::optional<StoredValueFaults> compared;
+    std::optional<StoredFaultsTold> opened;
+    if (lock == ReadLock::None)
+        opened.emplace(programTitle(),
+                       [&] { return QStringLiteral("医嘱模板%1的医嘱%2").arg(Trim(templateNo)).arg(orderNo); });
+    else
+        compared.emplace();
     auto orders = createOrRaise<MiseOrdorsVc>(QStringLiteral("GetOrder"));
     Recordset order = orders->Find(templateNo, orderNo, orderSubNo, lock);
     if (order.Eof())
@@ -85,6 +115,9 @@ std::optional<OrderDraft> readStoredTemplateOrder(const QString& templateNo, qin
 std::optional<StoredOrderStamp> readStoredOrderStamp(const QString& patientId, qint16 visitId,
                                                      qint16 orderNo, qint16 orderSubNo, ReadLock lock)
 {
+    // The stamp is the stored values as they are: what does not convert was
+    // told when the order was opened.
+    StoredValueFaults compared;
     if (auto order = readOrder(patientId, visitId, orderNo, orderSubNo, lock))
         return std::move(order->loadedFrom);
     return std::nullopt;
@@ -101,8 +134,7 @@ OrderDraft storedOrderDraft(const Recordset& order, Recordset& costs, OrderEdito
     d.typeIndex = storedNumber(order, QStringLiteral("RepIn"));
     d.stopTimeText = StopTimeNone;
     if (editor != OrderEditor::Template) {
-        const QVariant start = order[QStringLiteral("StartDate")];
-        d.startTimeText = start.isNull() || !start.isValid() ? QString() : timeBoxText(CDate(start));
+        d.startTimeText = storedTimeText(order, QStringLiteral("StartDate"));
         d.enterDoctor = storedText(order, QStringLiteral("Doctor"));
         d.orderDeptName = GetDeptName(storedText(order, QStringLiteral("OrdbyDept")));
         const qint32 status = storedNumber(order, QStringLiteral("OrdStateS"));
@@ -110,9 +142,8 @@ OrderDraft storedOrderDraft(const Recordset& order, Recordset& costs, OrderEdito
         // order ends by itself.
         if (status == 3 && d.typeIndex == OrderLongTerm) {
             d.stopDoctor = storedText(order, QStringLiteral("StopDoctor"));
-            const QVariant stop = order[QStringLiteral("stopDate")];
-            if (stop.isValid() && !stop.isNull())
-                d.stopTimeText = timeBoxText(CDate(stop));
+            if (const QString stop = storedTimeText(order, QStringLiteral("stopDate")); !stop.isEmpty())
+                d.stopTimeText = stop;
         }
         d.nurse = storedText(order, QStringLiteral("nurse"));
     }
@@ -135,7 +166,12 @@ OrderDraft storedOrderDraft(const Recordset& order, Recordset& costs, OrderEdito
         return Trim(v).isEmpty() ? QString() : v;
     };
     d.administration = listed(QStringLiteral("AdmStr"));
-    d.durationText = QString::number(storedNumber(order, QStringLiteral("Duration")));
+    // A duration that is no number ("3天") is shown as stored, for the
+    // nurse to put right; saved, it goes as the number it starts with.
+    const QString durationField = QStringLiteral("Duration");
+    const QVariant duration = order[durationField];
+    d.durationText = readStored(placeOf(order, durationField), duration, storedText(order, durationField),
+                                [&] { return QString::number(present(duration) ? CLng(duration) : 0); });
     d.durationUnits = listed(QStringLiteral("DuraUnits"));
     d.frequency = listed(QStringLiteral("Frequency"));
     d.freq.counter = storedNumber(order, QStringLiteral("freqCounter"));

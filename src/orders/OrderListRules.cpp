@@ -192,7 +192,7 @@ private:
     // A number field as the store gives it; none for Null. A text that is no
     // number fails the read.
     std::optional<double> real(RowCells& row, Field f) const { return row.number(at_[f]); }
-    QDateTime time(RowCells& row, Field f) const { return recordTime(row.value(at_[f])); }
+    QDateTime time(RowCells& row, Field f) const { return row.time(at_[f]); }
 
     std::vector<int> at_;
 };

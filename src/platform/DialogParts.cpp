@@ -80,22 +80,115 @@ void makeFixedSizeDialog(QWidget* dialog)
         dialog->layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
+namespace {
+
+// The frame a window manager draws around window. It tells it only once the
+// window is framed: until then the frame of a window already shown (the one
+// it opens over, else any) is the best guess, and with none shown a title
+// bar and borders as the ward's desktops draw them.
+QMargins frameOf(const QWidget* window)
+{
+    if (const QWindow* handle = window->windowHandle(); handle && !handle->frameMargins().isNull())
+        return handle->frameMargins();
+    const auto framed = [window](const QWidget* other) {
+        if (!other || other == window || !other->isVisible() || !other->isWindow())
+            return QMargins();
+        const QRect outer = other->frameGeometry();
+        const QRect inner = other->geometry();
+        return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                        outer.bottom() - inner.bottom());
+    };
+    const QWidget* over = window->parentWidget() ? window->parentWidget()->window() : QApplication::activeWindow();
+    if (const QMargins frame = framed(over); !frame.isNull())
+        return frame;
+    for (const QWidget* other : QApplication::topLevelWidgets())
+        if (const QMargins frame = framed(other); !frame.isNull())
+            return frame;
+    return QMargins(5, 30, 5, 5);
+}
+
+// Moves rect, kept whole where it is larger, inside area.
+QRect movedInside(QRect rect, const QRect& area)
+{
+    rect.moveLeft(std::clamp(rect.left(), area.left(), std::max(area.left(), area.right() - rect.width() + 1)));
+    rect.moveTop(std::clamp(rect.top(), area.top(), std::max(area.top(), area.bottom() - rect.height() + 1)));
+    return rect;
+}
+
+constexpr const char* PlacedProperty = "nvPlacedOnce";
+
+void fitIntoScreen(QWidget* window)
+{
+    switch (window->windowType()) {
+    case Qt::Window:
+    case Qt::Dialog:
+    case Qt::Sheet:
+    case Qt::Tool:
+        break;
+    default:
+        return;
+    }
+    if (window->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
+        return;
+    // The window it opens from: its owner, else the one the nurse worked in.
+    QWidget* opener = window->parentWidget() ? window->parentWidget()->window() : QApplication::activeWindow();
+    if (opener == window || (opener && !opener->isVisible()))
+        opener = nullptr;
+    const QScreen* screen = opener ? opener->screen() : window->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QMargins frame = frameOf(window);
+    const QSize room = area.size().shrunkBy(frame);
+    if (window->width() > room.width() || window->height() > room.height())
+        window->resize(window->size().boundedTo(room));
+
+    // A window manager may place a window of its own partly off the screen
+    // (over its owner, or below the windows it avoids), so the program places
+    // each itself the first time, and keeps it where it was left after.
+    const bool placed = window->testAttribute(Qt::WA_Moved) || window->property(PlacedProperty).toBool();
+    window->setProperty(PlacedProperty, true);
+    QRect outer = window->geometry().marginsAdded(frame);
+    if (!placed)
+        outer.moveCenter(opener ? opener->frameGeometry().center() : area.center());
+    outer = movedInside(outer, area);
+    if (!placed || outer.topLeft() != window->geometry().topLeft() - QPoint(frame.left(), frame.top()))
+        window->move(outer.topLeft());
+}
+
+// Watches every window shown, before it is placed on the screen.
+class KeepInsideScreen final : public QObject
+{
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // A window given back by the window manager (restored) is where it was.
+        if (event->type() == QEvent::Show && !event->spontaneous() && watched->isWidgetType()
+            && static_cast<QWidget*>(watched)->isWindow())
+            fitIntoScreen(static_cast<QWidget*>(watched));
+        return false;
+    }
+};
+
+} // namespace
+
+void keepWindowsInsideScreen()
+{
+    static QPointer<KeepInsideScreen> watcher;
+    if (!watcher)
+        qApp->installEventFilter(watcher = new KeepInsideScreen(qApp));
+}
+
 void fitHeightIntoScreen(QWidget* window, QWidget* giving, int givingAtLeast)
 {
     const QScreen* screen = window->screen();
     if (!screen || !window->layout())
         return;
-    // A window manager tells its frame only once the window is framed: until
-    // then the frame of the window it opens over (its parent's, or the
-    // active one's) is the best guess.
-    int frame = 0;
-    if (const QWindow* handle = window->windowHandle())
-        frame = handle->frameMargins().top() + handle->frameMargins().bottom();
-    const QWidget* over = window->parentWidget() ? window->parentWidget()->window() : QApplication::activeWindow();
-    if (over && over != window && over->isVisible())
-        frame = std::max(frame, over->frameGeometry().height() - over->height());
+    const QMargins frame = frameOf(window);
     window->layout()->activate();
-    const int excess = window->height() + frame - screen->availableGeometry().height();
+    const int excess = window->height() + frame.top() + frame.bottom() - screen->availableGeometry().height();
     if (excess <= 0)
         return;
     giving->setMaximumHeight(std::max(givingAtLeast, giving->height() - excess));
@@ -155,6 +248,12 @@ void layOutTextsOnceShown(QWidget* window, std::initializer_list<QLineEdit*> box
 void enterMovesFocus(QWidget* form)
 {
     new EnterMovesFocus(form);
+}
+
+void focusWithTextSelected(QLineEdit* box)
+{
+    box->setFocus(Qt::OtherFocusReason);
+    box->selectAll();
 }
 
 namespace {

@@ -37,6 +37,15 @@ QLabel* addLabelledRow(QGridLayout* grid, int row, int column, const QString& ca
 // the size its layout asks for, following its content.
 void makeFixedSizeDialog(QWidget* dialog);
 
+// Every window the program shows opens inside its screen's free area (a
+// ward's 1024 x 768 screen less its panel), frame and all: one larger than
+// the area is made smaller, as far as its minimum size lets it; one shown the
+// first time is centred over the window it opens from (its owner, else the
+// active one; with none, on the screen); and one placed already, by the
+// program or where it was left, is moved inside the area. Installed once, by
+// the program's composition root.
+void keepWindowsInsideScreen();
+
 // A laid-out window taller than its screen's free area (a 1024 x 768 screen
 // less its task bar) would open with its bottom edge, and its buttons, out
 // of reach. Called as the window shows, before it is placed: `giving` (a
@@ -71,6 +80,10 @@ void keepRoomForDate(QDateTimeEdit* box);
 // Sets a display-only box's text and keeps the box at least as wide as the
 // text: a number scrolled in its box would hide digits at one end.
 void showWholeText(QLineEdit* box, const QString& text);
+
+// Gives the box the focus (a hidden window gives it the focus when shown),
+// its whole text selected, so what the nurse types next replaces it.
+void focusWithTextSelected(QLineEdit* box);
 
 // The text a box carries beside the one it shows, as the code of the name in
 // a picked box ("Tag"); empty when none was set.

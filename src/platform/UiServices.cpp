@@ -112,7 +112,9 @@ std::optional<int> msgBoxEscapeAnswer(int buttons)
 
 int MsgBox(const QString& prompt, int buttons, const QString& title)
 {
-    return UiServices::instance().msgBox(prompt, buttons, title);
+    // A text from outside (a setting's value, a file's name) may be of any
+    // length; a box shows what a nurse can read.
+    return UiServices::instance().msgBox(boundedText(prompt), buttons, title);
 }
 
 std::optional<QString> InputBox(const QString& prompt, const QString& title, const QString& defaultText)

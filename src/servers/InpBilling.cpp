@@ -4,6 +4,7 @@
 #include "platform/AppError.h"
 #include "platform/VbValue.h"
 #include "servers/FeeRateRule.h"
+#include "servers/MoneyRange.h"
 
 #include <cmath>
 #include <limits>
@@ -106,17 +107,20 @@ qint32 nextItemNo(Connection& c, const QString& patientId, qint16 visitId)
     return (last.isNull() ? 0 : last.toInt()) + 1;
 }
 
-void addToAccount(Connection& c, const QString& patientId, qint16 visitId, Currency charges)
+// The account moves by a line's charges; a line stored out of range (before
+// the account checked its range) is taken off as stored.
+void addToAccount(Connection& c, const QString& patientId, qint16 visitId, long double charges)
 {
     c.execute(QStringLiteral("update inpadm.dbo.pats_in_hospital set total_charges = total_charges + ?"
                              " where patient_id = ? and visit_id = ?"),
-              {QVariant::fromValue(charges), patientId, int(visitId)});
+              {double(charges), patientId, int(visitId)});
 }
 
 struct StoredLine
 {
     double amount = 0;
-    Currency charges;
+    long double costs = 0;    // as stored, also out of range
+    long double charges = 0;
     qint32 redNo = 0;
     QString operatorNo;
     QString receiptNo;  // set once the line is settled
@@ -124,7 +128,7 @@ struct StoredLine
 
 std::optional<StoredLine> storedLine(Connection& c, const QString& patientId, qint16 visitId, qint32 itemNo)
 {
-    Recordset rs = c.execute(QStringLiteral("select amount, charges, item_red_no, operator_no, rcpt_no"
+    Recordset rs = c.execute(QStringLiteral("select amount, charges, item_red_no, operator_no, rcpt_no, costs"
                                             " from inpbill.dbo.inp_bill_detail"
                                             " where patient_id = ? and visit_id = ? and item_no = ?"),
                              {patientId, int(visitId), itemNo});
@@ -132,10 +136,11 @@ std::optional<StoredLine> storedLine(Connection& c, const QString& patientId, qi
         return std::nullopt;
     StoredLine line;
     line.amount = rs.Fields(0).Value().toDouble();
-    line.charges = CCur(rs.Fields(1).Value());
+    line.charges = storedAmount(rs.Fields(1).Value());
     line.redNo = rs.Fields(2).Value().toInt();
     line.operatorNo = rs.Fields(3).Value().toString();
     line.receiptNo = rs.Fields(4).Value().toString().trimmed();
+    line.costs = storedAmount(rs.Fields(5).Value());
     return line;
 }
 
@@ -292,6 +297,7 @@ Recordset redOrderCostBill(Connection& c, const QVariantList& args)
     if (line->amount <= 0)
         refuse(kRedBill, QStringLiteral("序号为%1的计价项目数量不大于零，不能冲红").arg(itemNo));
 
+    requireAccountInRange(c, kRedBill, patientId, visitId, {-line->costs, -line->charges, false, true});
     const qint32 redNo = nextItemNo(c, patientId, visitId);
     c.execute(QString::fromLatin1(kInsertLine) + QStringLiteral(
                   " select patient_id, visit_id, ?, item_class, item_name, item_code, item_spec, -amount, unit,"
@@ -350,6 +356,8 @@ qint32 InpBillBus::AddPatsBill(const QString& patientId, qint16& visitId, qint16
         }
     } else if (quantity.tenThousandths() != 0) {
         // Priced by hand: the amount as sent, for a price above 0.
+        requireMoneyInRange(source, QStringLiteral("本项目应收金额"), 0, amountOf(costs));
+        requireMoneyInRange(source, QStringLiteral("本项目单价"), 0, amountOf(costs) / quantity.toDouble());
         price = costs / quantity.toDouble();
         if (price <= Currency())
             refuse(source, QStringLiteral("AddPatsBill: 手工划价项目%1的单价必须大于零").arg(itemCode));
@@ -357,6 +365,7 @@ qint32 InpBillBus::AddPatsBill(const QString& patientId, qint16& visitId, qint16
         refuse(source, QStringLiteral("AddPatsBill: 项目%1数量为零，金额必须为零").arg(itemCode));
     }
     const Currency charges = chargedAmount(costs, feeRateOf(c, patientId, visitId, itemClass, itemCode));
+    requireAccountInRange(c, source, patientId, visitId, {amountOf(costs), amountOf(charges)});
 
     const qint32 itemNo = nextItemNo(c, patientId, visitId);
     c.execute(QString::fromLatin1(kInsertLine) + QStringLiteral(
@@ -364,7 +373,7 @@ qint32 InpBillBus::AddPatsBill(const QString& patientId, qint16& visitId, qint16
               {patientId, int(visitId), itemNo, itemClass, itemName, itemCode, itemSpec, quantity.toDouble(), units,
                orderedBy, performedBy, QVariant::fromValue(costs), QVariant::fromValue(charges),
                operatorName, now(), inpClass, QVariant::fromValue(price)});
-    addToAccount(c, patientId, visitId, charges);
+    addToAccount(c, patientId, visitId, amountOf(charges));
     t.commit();
     return itemNo;
 }
@@ -388,6 +397,7 @@ void InpAcctRule::DeletePatsBill(const QString& patientId, qint16& visitId, qint
     if (line->operatorNo.trimmed() != operatorName.trimmed()
         && !operatorHasRight(c, operatorName, QLatin1Char('D')))
         refuse(source, QStringLiteral("DeletePatsBill: 序号为%1的计价项目不是“%2”录入的").arg(itemNo).arg(operatorName));
+    requireAccountInRange(c, source, patientId, visitId, {line->costs, line->charges, true});
     c.execute(QStringLiteral("delete from inpbill.dbo.inp_bill_detail"
                              " where patient_id = ? and visit_id = ? and item_no = ?"),
               {patientId, int(visitId), itemNo});

@@ -63,7 +63,10 @@ public:
     // item the price list prices at 0 is priced by hand: its amount is taken
     // as sent, when it gives a price above 0. The charged amount is the
     // server's own, from the amount and the patient's fee rate; the one sent
-    // is not used. Arguments 3 and 4 are not given (0) and not used.
+    // is not used. Refused too is a line whose amount or price, or the
+    // account's total, its prepayments less total or the sum of the visit's
+    // lines, would leave the money the accounts keep (servers/MoneyRange.h).
+    // Arguments 3 and 4 are not given (0) and not used.
     qint32 AddPatsBill(const QString& patientId, qint16& visitId, qint16 notGiven1, qint16 notGiven2,
                        const QString& itemClass, const QString& itemName, const QString& itemCode,
                        const QString& itemSpec, float amount, const QString& units,
@@ -81,8 +84,9 @@ public:
     // Deletes a bill line of the visit and takes its amount off the account.
     // Refused when the visit has no such line, the line has a receipt (it has
     // been settled), has been reversed (or is a reversal), the visit is
-    // settled, or the operator neither entered the line nor holds the delete
-    // right "D".
+    // settled, the operator neither entered the line nor holds the delete
+    // right "D", or the account would go further out of the money range. A
+    // line stored out of range is taken off as stored.
     void DeletePatsBill(const QString& patientId, qint16& visitId, qint32 itemNo, const QString& operatorName);
 };
 

@@ -6,6 +6,7 @@
 #include "platform/NumericText.h"
 #include "platform/VbValue.h"
 #include "servers/AsRead.h"
+#include "servers/MoneyRange.h"
 #include "servers/OrderStates.h"
 
 QString OrdersRule::progId() const { return QString::fromLatin1(ProgId); }
@@ -60,6 +61,8 @@ QList<CostLine> readCostLines(const TextArray2D& costs, bool hasCosts)
         if (!IsNumeric(price))
             refuse(QStringLiteral("第%1条计价项目的单价不是数字").arg(line));
         c.amount = CDbl(amount);
+        requireMoneyInRange(OrdersRule::ProgId, QStringLiteral("第%1条计价项目的单价").arg(line), 0,
+                            CDbl(price));
         c.price = CCur(price);
         lines << c;
     }

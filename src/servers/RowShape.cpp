@@ -1,6 +1,7 @@
 #include "servers/RowShape.h"
 
 #include "db/DateText.h"
+#include "platform/StoredValues.h"
 #include "platform/VbValue.h"
 
 #include <algorithm>
@@ -22,6 +23,21 @@ struct Sourced
     Conversion conversion = Conversion::AsIs;
     Currency whenNull;
     std::function<QVariant(const QVariant&)> given;
+
+    // A value that does not convert, where a StoredValueFaults scope lives,
+    // is noted and reads as the field would hold nothing; a caller's own
+    // conversion (one that keeps Null, to tell a value not given from a 0)
+    // is handed the value as stored, to read or show as it can.
+    template <class Place>
+    QVariant convertStored(const QVariant& v, Place&& place) const
+    {
+        try {
+            return convert(v);
+        } catch (const AppError& e) {
+            noteStoredFault(e, place(), v);
+            return conversion == Conversion::Given ? v : convert(QVariant());
+        }
+    }
 
     QVariant convert(const QVariant& v) const
     {
@@ -52,7 +68,9 @@ struct Sourced
 
     RowFn operator()(const Recordset& raw) const
     {
-        return [at = Source(raw, source), self = *this](const Row& row) { return self.convert(at(row)); };
+        return [at = Source(raw, source), self = *this](const Row& row) {
+            return self.convertStored(at(row), [&] { return at.place(); });
+        };
     }
 };
 
@@ -67,11 +85,33 @@ struct Difference
         return QVariant::fromValue(minuend.value<Currency>() - subtrahend.value<Currency>());
     }
 
+    // The difference of two stored amounts; where one does not convert (or
+    // the difference is out of range), noted as its place, and the
+    // difference reads as none: an amount less one not read is not known.
+    template <class Place, class LessPlace>
+    QVariant stored(const QVariant& a, Place&& place, const QVariant& b, LessPlace&& lessPlace) const
+    {
+        const QVariant none = QVariant::fromValue(Currency());
+        QVariant amount;
+        try {
+            amount = minuend.convert(a);
+        } catch (const AppError& e) {
+            noteStoredFault(e, place(), a);
+            return none;
+        }
+        try {
+            return of(amount, subtrahend.convert(b));
+        } catch (const AppError& e) {
+            noteStoredFault(e, lessPlace(), b);
+            return none;
+        }
+    }
+
     RowFn operator()(const Recordset& raw) const
     {
-        return [minuend = minuend(raw), subtrahend = subtrahend(raw)](const Row& row) {
-            const QVariant amount = minuend(row);
-            return of(amount, subtrahend(row));
+        return [self = *this, at = Source(raw, minuend.source), lessAt = Source(raw, subtrahend.source)](
+                   const Row& row) {
+            return self.stored(at(row), [&] { return at.place(); }, lessAt(row), [&] { return lessAt.place(); });
         };
     }
 };
@@ -110,6 +150,7 @@ struct Sourcing
     const Sourced* sourced = nullptr;
     std::optional<Source> at;
     // A difference reads its two cells alike.
+    const Difference* difference = nullptr;
     const Sourced* less = nullptr;
     std::optional<Source> lessAt;
     RowFn general;
@@ -118,6 +159,13 @@ struct Sourcing
 Recordset project(Recordset raw, const QList<Column>& columns)
 {
     const std::vector<RowFn> made = rowFunctions(raw, columns);
+    // A field made of one stored column keeps where that is stored, for a
+    // reader of the shaped set to tell.
+    QStringList origins;
+    for (const Column& c : columns) {
+        const Sourced* s = c.value.target<Sourced>();
+        origins << (s ? raw.columnOrigin(raw.columnIndex(s->source)) : QString());
+    }
     std::vector<Row> rows = raw.takeRows();
     raw.Close();
     for (Row& row : rows) {
@@ -127,7 +175,9 @@ Recordset project(Recordset raw, const QList<Column>& columns)
             shaped.push_back(fn(row));
         row.swap(shaped);
     }
-    return Recordset(namesOf(columns), std::move(rows));
+    Recordset shaped(namesOf(columns), std::move(rows));
+    shaped.setColumnOrigins(std::move(origins));
+    return shaped;
 }
 
 Shape::Shape(std::initializer_list<Written> columns)
@@ -160,10 +210,11 @@ QVariant ShapedRow::shapeOne(int field)
 {
     const Sourcing& column = columns_[size_t(field)];
     if (column.sourced) {
-        const QVariant value = column.sourced->convert((*column.at)(cells_));
-        if (!column.less)
-            return value;
-        return Difference::of(value, column.less->convert((*column.lessAt)(cells_)));
+        if (column.difference)
+            return column.difference->stored(
+                (*column.at)(cells_), [&] { return cellPlace(*column.at); }, (*column.lessAt)(cells_),
+                [&] { return cellPlace(*column.lessAt); });
+        return column.sourced->convertStored((*column.at)(cells_), [&] { return cellPlace(*column.at); });
     }
     if (raw_.empty()) {
         raw_.reserve(size_t(rawFields_));
@@ -171,6 +222,12 @@ QVariant ShapedRow::shapeOne(int field)
             raw_.push_back(cells_.value(i));
     }
     return column.general(raw_);
+}
+
+QString ShapedRow::cellPlace(const Source& at)
+{
+    const QString origin = at.column() >= 0 ? cells_.origin(at.column()) : QString();
+    return origin.isEmpty() ? at.place() : origin;
 }
 
 int ShapedRow::plainColumn(int field, int conversion) const
@@ -257,8 +314,11 @@ Currency ShapedRow::Cur(int field)
     const Sourcing& column = columns_[size_t(field)];
     if (column.less && column.at->column() >= 0 && column.lessAt->column() >= 0) {
         Currency minuend, subtrahend;
-        if (cells_.money(column.at->column(), minuend) && cells_.money(column.lessAt->column(), subtrahend))
-            return minuend - subtrahend;
+        qint64 difference = 0;
+        // A difference past the range is shaped, to be told where it is stored.
+        if (cells_.money(column.at->column(), minuend) && cells_.money(column.lessAt->column(), subtrahend)
+            && !__builtin_sub_overflow(minuend.raw(), subtrahend.raw(), &difference))
+            return Currency::fromRaw(difference);
     }
     return FieldValue::Cur(shaped(field));
 }
@@ -289,6 +349,7 @@ void eachRow(Connection& connection, const QString& sql, const QVariantList& par
                 Sourcing& s = made.emplace_back();
                 s.sourced = c.value.target<Sourced>();
                 if (const Difference* d = c.value.target<Difference>()) {
+                    s.difference = d;
                     s.sourced = &d->minuend;
                     s.less = &d->subtrahend;
                     s.lessAt.emplace(raw, s.less->source);
@@ -310,6 +371,9 @@ void eachRow(Connection& connection, const QString& sql, const QVariantList& par
 Source::Source(const Recordset& raw, const QString& name)
 {
     index_ = raw.columnIndex(name);
+    place_ = raw.columnOrigin(index_);
+    if (place_.isEmpty())
+        place_ = name;
     if (index_ >= 0)
         return;
     try {

@@ -35,6 +35,7 @@ struct Column
 Recordset project(Recordset raw, const QList<Column>& columns);
 
 class ShapedRow;
+class Source;
 // How eachRow reads one output field (RowShape.cpp).
 struct Sourcing;
 
@@ -92,6 +93,7 @@ private:
     // for a field made otherwise (or from a source the query lacks).
     int plainColumn(int field, int conversion) const;
     bool integerCell(int field, qlonglong& n);
+    QString cellPlace(const Source& at);
 
     const std::vector<Sourcing>& columns_;
     RowCells& cells_;
@@ -122,9 +124,13 @@ public:
     QVariant operator()(RowCells& cells) const;
     // Its position; -1 when the set lacks it.
     int column() const { return missing_ ? -1 : index_; }
+    // Where its values are stored, for a value that does not convert: the
+    // set's column origin, else the source's name.
+    const QString& place() const { return place_; }
 
 private:
     int index_ = -1;
+    QString place_;
     std::optional<AppError> missing_;
 };
 

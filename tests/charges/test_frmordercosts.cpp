@@ -19,6 +19,7 @@
 #include "support/WardWorkstation.h"
 #include "support/FailingConnection.h"
 #include "support/GoldenPages.h"
+#include "support/StoredFaults.h"
 #include "support/KeyPresses.h"
 #include "support/QtPrinting.h"
 #include "support/ShownModally.h"
@@ -1458,11 +1459,11 @@ TEST_F(ChargeSheetWindow, ALongStayShowsEveryLineAsStored)
     EXPECT_EQ(shown, order);
 }
 
-// A line the list cannot read (an amount that is no number) fails the
-// query: the nurse is told, and the list stays empty rather than show the
-// lines before it, also where a long stay's lines before it were written
-// already.
-TEST_F(ChargeSheetWindow, DetailQueryFailsWholeOnAnUnreadableLine)
+// A line with a figure the list cannot read (an amount that is no number)
+// is listed with that figure blank, and the rest of the lines as they are,
+// also where a long stay's lines before it were written already: the nurse
+// is told once, with the patient, the table and the field.
+TEST_F(ChargeSheetWindow, DetailQueryListsAnUnreadableLineBlankAndTellsIt)
 {
     const QVariant visit = scalar("select visit_id from inpadm.pats_in_hospital where patient_id = ?",
                                   {Demo::PatientJikun});
@@ -1485,9 +1486,17 @@ TEST_F(ChargeSheetWindow, DetailQueryFailsWholeOnAnUnreadableLine)
         sheet->dtEndDate->setDate(QDate(2023, 6, 1));
         ui.clear();
         sheet->cbQuery_Click();
-        EXPECT_EQ(ui.shown.size(), 1u);
-        EXPECT_EQ(grid->Rows(), 1);
-        EXPECT_EQ(sheet->costsTotal(), Currency());
+        ASSERT_EQ(ui.shown.size(), 1u);
+        EXPECT_TRUE(ui.shown[0].text.startsWith(u8("病人赵丽娟(") + Demo::PatientJikun + ")"))
+            << ui.shown[0].text.toStdString();
+        EXPECT_TRUE(ui.shown[0].text.contains(u8("inpbill.inp_bill_detail.costs：“4x5”"))) << ui.shown[0].text.toStdString();
+        const int row = listedRow(40001 + c.unreadable);
+        ASSERT_GT(row, 0);
+        EXPECT_EQ(cell(row, ColCosts), "");
+        EXPECT_EQ(cell(row, ColPrice), "");
+        EXPECT_EQ(cell(row, ColCharges), "45");
+        EXPECT_EQ(cell(listedRow(40001), ColCosts), "45");
+        EXPECT_EQ(sheet->costsTotal(), Currency(45 * c.lines));
     }
 }
 
@@ -2149,3 +2158,48 @@ TEST_F(ChargeSheetWindow, ASummaryRowTickedAgainIsPrinted)
 }
 
 }  // namespace
+
+// ---- stored values that do not convert -----------------------------------------------------
+
+// A patient whose account two lines at the money maximum pushed past what
+// the program holds still loads: the figures that do not convert are shown
+// blank and told once, naming the patient, the table and the field; his
+// lines are listed, and the line can be reversed, bringing the account back.
+TEST_F(ChargeSheetWindow, PatientWithFiguresOutOfRangeLoadsAndTheLineCanBeReversed)
+{
+    const QList<qint32> lines = seedLinesPastTheMaximum(*store, Demo::PatientAllOrders);
+    QApplication::setActiveWindow(sheet.get());
+    sheet->mskBedNo->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->mskBedNo->hasFocus(); }));
+    typeToFocus(kBedAllOrders);
+    pressKey(sheet->mskBedNo, Qt::Key_Return);
+
+    EXPECT_EQ(sheet->PatientID(), Demo::PatientAllOrders);
+    EXPECT_EQ(sheet->txtName->text(), u8("王建华"));
+    ASSERT_EQ(ui.shown.size(), 1u) << ui.texts().join("\n").toStdString();
+    const QString told = ui.shown[0].text;
+    EXPECT_TRUE(told.startsWith(u8("病人王建华(P0001)"))) << told.toStdString();
+    EXPECT_TRUE(told.contains("inpadm.pats_in_hospital.total_charges")) << told.toStdString();
+    // No new charge goes onto an account whose money cannot be read.
+    EXPECT_FALSE(sheet->cbAdd->isEnabled());
+
+    ui.clear();
+    listToday();
+    ASSERT_EQ(ui.shown.size(), 1u) << ui.texts().join("\n").toStdString();
+    EXPECT_TRUE(ui.shown[0].text.startsWith(u8("病人王建华(P0001)")));
+    EXPECT_TRUE(ui.shown[0].text.contains("inpbill.inp_bill_detail.costs")) << ui.shown[0].text.toStdString();
+    const int row = listedRow(lines[0]);
+    ASSERT_GT(row, 0);
+    EXPECT_EQ(cell(row, ColItemName), u8("特殊材料"));
+
+    grid->setRow(row);
+    ui.clear();
+    ui.queueAnswer(vbOK);
+    sheet->cmdReSave_Click();
+    EXPECT_NE(scalar("select item_red_no from inpbill.inp_bill_detail where patient_id = ? and item_no = ?",
+                     {Demo::PatientAllOrders, lines[0]}).toInt(),
+              0);
+    EXPECT_LT(scalar("select total_charges from inpadm.pats_in_hospital where patient_id = ?",
+                     {Demo::PatientAllOrders}).toDouble(),
+              1e15);
+}

@@ -478,9 +478,8 @@ TEST_F(BedPatientsTest, EntriesAreTheBedServersRowsReadByName)
 
 // A value that cannot be read into its entry (a visit number past 16 bits)
 // leaves the entries before it and that one as far as it got, with their
-// ages; a row the server cannot make (an amount that is no number), even
-// after that one, leaves only the blank entry, as the server's failure did
-// when it came before any entry was made.
+// ages; an amount stored that is no number is read blank and told, and
+// every bed is listed.
 TEST_F(BedPatientsTest, WhatAFailureLeavesDependsOnWhoseItIs)
 {
     GetPatWithBed();
@@ -507,14 +506,23 @@ TEST_F(BedPatientsTest, WhatAFailureLeavesDependsOnWhoseItIs)
         EXPECT_FALSE(gBedPatients.entry(withPatient[1]).AgeText.isEmpty());
         EXPECT_EQ(gBedPatientCount, 3);
     }
+    const size_t beds = gBedPatients.size();
+    store->execute("update inpadm.dbo.pats_in_hospital set visit_id = 1 where patient_id = ?", {unreadablePatient});
+    GetPatWithBed();
+    const size_t allBeds = gBedPatients.size();
+    ASSERT_GT(allBeds, beds);
     store->execute("update inpadm.dbo.pats_in_hospital set prepayments = 'abc' where patient_id = ?", {laterPatient});
     for (int load = 0; load < 2; ++load) {
         SCOPED_TRACE(load == 0 ? "first load" : "again");
         ui.clear();
         GetPatWithBed();
-        ASSERT_TRUE(oneCriticalBox(ui, QString(), QString()));
-        EXPECT_EQ(gBedPatients.size(), 1u);
-        EXPECT_EQ(gBedPatientCount, 0);
+        ASSERT_EQ(ui.shown.size(), 1u);
+        EXPECT_EQ(ui.shown[0].icon, vbExclamation);
+        EXPECT_TRUE(ui.shown[0].text.contains(QStringLiteral("inpadm.pats_in_hospital.prepayments：“abc”")))
+            << ui.shown[0].text.toStdString();
+        EXPECT_EQ(gBedPatients.size(), allBeds);
+        EXPECT_EQ(gBedPatients.entry(withPatient[3]).PatId, laterPatient);
+        EXPECT_EQ(gBedPatients.entry(withPatient[3]).PrePays, Currency());
     }
 }
 

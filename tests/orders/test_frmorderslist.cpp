@@ -24,6 +24,7 @@
 #include "support/DialogChecks.h"
 #include "support/GridShown.h"
 #include "support/KeyPresses.h"
+#include "support/StoredFaults.h"
 #include "support/MessageBoxes.h"
 #include "support/ShownModally.h"
 #include "support/Utf8.h"
@@ -860,6 +861,40 @@ TEST_F(OrdersListTest, BedTypedWhereTheListOpensAndEnterLoadItsPatient)
         EXPECT_EQ(ui.texts(), c.box.isEmpty() ? QStringList() : QStringList{c.box});
         EXPECT_EQ(QApplication::focusWidget() == list->mskBedNo, c.staysInTheBox);
     }
+}
+
+// A patient whose account was pushed past what the program holds, with a
+// dose stored that is no number, still loads: header, money panel and every
+// order, that dose blank; one box names the patient, the table and the field
+// of each value that did not convert.
+TEST_F(OrdersListTest, PatientWithStoredValuesThatDoNotConvertStillLoads)
+{
+    seedLinesPastTheMaximum(*store, Demo::PatientAllOrders);
+    const QVariant badOrder = scalar("select min(order_no) from ordadm.orders where patient_id = ? and visit_id = 1"
+                                     " and dosage > 0",
+                                     {Demo::PatientAllOrders});
+    store->execute(QStringLiteral("update ordadm.orders set dosage = 'abc' where patient_id = ? and visit_id = 1"
+                                  " and order_no = ? and order_sub_no = 1"),
+                   {Demo::PatientAllOrders, badOrder});
+    list->show();
+    QApplication::setActiveWindow(list.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(list.get()));
+    ASSERT_EQ(QApplication::focusWidget(), list->mskBedNo);
+    ui.clear();
+    typeToFocus(QStringLiteral("01"));
+    pressKey(QApplication::focusWidget(), Qt::Key_Return);
+
+    EXPECT_EQ(list->txtName->text(), u8("王建华"));
+    EXPECT_EQ(list->patientId(), Demo::PatientAllOrders);
+    ASSERT_EQ(ui.shown.size(), 1u) << ui.texts().join("\n").toStdString();
+    const QString told = ui.shown[0].text;
+    EXPECT_TRUE(told.startsWith(u8("病人王建华(P0001)"))) << told.toStdString();
+    EXPECT_TRUE(told.contains("inpadm.pats_in_hospital.total_charges")) << told.toStdString();
+    EXPECT_TRUE(told.contains(u8("ordadm.orders.dosage：“abc”"))) << told.toStdString();
+    EXPECT_EQ(grid()->Rows() - 1, orders(Demo::PatientAllOrders));
+    for (int r = 1; r < grid()->Rows(); ++r)
+        if (grid()->TextMatrix(r, ColOrderNo) == badOrder.toString() && grid()->TextMatrix(r, ColSubNo) == "1")
+            EXPECT_EQ(grid()->TextMatrix(r, ColDose), "");
 }
 
 // Without a department (单病人医嘱 started without a patient) a bed would

@@ -25,4 +25,22 @@ TEST(ShownText, ControlCharactersAreEscapedAndLongTextIsCut)
         EXPECT_EQ(shownText(c.text, c.max), c.shown) << c.text.toStdString();
 }
 
+TEST(ShownText, BoundedTextIsCutWithHowLongItWas)
+{
+    const struct {
+        QString text;
+        int max;
+        QString shown;
+    } cases[] = {
+        {QStringLiteral("1234567890"), 10, QStringLiteral("1234567890")},
+        {QStringLiteral("12345678901"), 10, QStringLiteral("1234567890…(共 11 个字符)")},
+        // Control characters stay: a box shows its line breaks.
+        {QStringLiteral("a\nbcd"), 3, QStringLiteral("a\nb…(共 5 个字符)")},
+        {QStringLiteral("a𠀀b"), 2, QStringLiteral("a…(共 4 个字符)")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(boundedText(c.text, c.max).toStdString(), c.shown.toStdString());
+    EXPECT_EQ(boundedText(QString(kMostShownChars, u'x')), QString(kMostShownChars, u'x'));
+}
+
 } // namespace

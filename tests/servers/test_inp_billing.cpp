@@ -2,6 +2,7 @@
 
 #include "db/DemoHospital.h"
 #include "servers/InpBillDetails.h"
+#include "servers/MoneyRange.h"
 #include "platform/AppError.h"
 #include "platform/VbValue.h"
 #include "servers/SQLExcute.h"
@@ -205,6 +206,92 @@ TEST_F(InpBillingTest, HandPricedItemTakesTheClientPrice)
     EXPECT_TRUE(refusal([&] { add(2, Currency(-5)); }).contains(u8("单价必须大于零")));
     EXPECT_TRUE(refusal([&] { add(0, Currency(5)); }).contains(u8("金额必须为零")));
     EXPECT_EQ(lines(Demo::PatientAllOrders), before);
+}
+
+// No line, account or total leaves the money the accounts keep: the line
+// that would take it there is refused as what it would do, and nothing of
+// it is stored. Hand-priced 特殊材料 (E0008), the patient at 自费.
+TEST_F(InpBillingTest, MoneyOutOfRangeIsRefusedBeforeAnythingIsStored)
+{
+    const QString p = Demo::PatientAllOrders;
+    const Currency max = Currency::fromRaw(std::numeric_limits<qint64>::max());
+    const Currency half = Currency(500'000'000'000'000LL);
+    struct Line { float quantity; Currency costs; };
+    struct Case {
+        const char* name;
+        std::vector<Line> before;  // taken first
+        Line refused;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a line at the money maximum", {}, {1, max}, "本项目应收金额"},
+        {"a line just past the limit", {}, {1, moneyLimit() + Currency::fromRaw(100)}, "本项目应收金额"},
+        {"a price past the limit for a part", {}, {0.5f, half}, "本项目单价"},
+        {"a second line over the account", {{1, half}}, {1, half}, "病人费用总额"},
+        {"negative: a line at the money minimum", {}, {-1, -max}, "本项目应收金额"},
+        {"negative: a second line under the account", {{-1, -half}}, {-1, -half}, "病人费用总额"},
+    };
+    InpBillBus bus;
+    qint16 visit = 1;
+    auto add = [&](const Line& l) {
+        return bus.AddPatsBill(p, visit, 0, 0, "E", u8("特殊材料"), "E0008", "/", l.quantity, u8("件"), Demo::Dept1,
+                               "", l.costs, l.costs, kNurseHF);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store->execute(QStringLiteral("delete from inpbill.inp_bill_detail where patient_id = ? and item_code = 'E0008'"),
+                       {p});
+        store->execute(QStringLiteral("update inpadm.pats_in_hospital set total_charges = 1000, prepayments = 5000"
+                                      " where patient_id = ?"),
+                       {p});
+        for (const Line& l : c.before)
+            EXPECT_GT(add(l), 0);
+        const int linesBefore = lines(p);
+        const Currency totalBefore = totalCharges(p);
+        const QString refused = refusal([&] { add(c.refused); });
+        EXPECT_TRUE(refused.contains(u8(c.says)) && refused.contains(u8("超出系统允许的金额范围")))
+            << refused.toStdString();
+        EXPECT_EQ(lines(p), linesBefore);
+        EXPECT_EQ(totalCharges(p), totalBefore);
+    }
+    // At the limit itself a line is taken.
+    store->execute(QStringLiteral("update inpadm.pats_in_hospital set total_charges = 0, prepayments = 0"
+                                  " where patient_id = ?"),
+                   {p});
+    store->execute(QStringLiteral("delete from inpbill.inp_bill_detail where patient_id = ?"), {p});
+    EXPECT_GT(add({1, moneyLimit()}), 0);
+    EXPECT_EQ(totalCharges(p), moneyLimit());
+}
+
+// An account pushed out of range before the check existed can be brought
+// back: reversing or deleting the line that took it there is taken, a line
+// that takes it further out is not.
+TEST_F(InpBillingTest, AccountOutOfRangeCanBeReversedBack)
+{
+    const QString p = Demo::PatientAllOrders;
+    InpBillBus bus;
+    qint16 visit = 1;
+    const qint32 first = bus.AddPatsBill(p, visit, 0, 0, "E", u8("特殊材料"), "E0008", "/", 1, u8("件"), Demo::Dept1,
+                                         "", Currency(100), Currency(100), kNurseHF);
+    const qint32 second = bus.AddPatsBill(p, visit, 0, 0, "E", u8("特殊材料"), "E0008", "/", 1, u8("件"),
+                                          Demo::Dept1, "", Currency(100), Currency(100), kNurseHF);
+    // What two lines at the maximum left behind.
+    store->execute(QStringLiteral("update inpbill.inp_bill_detail set costs = 922337203685477, charges = 922337203685477,"
+                                  " price = 922337203685477 where patient_id = ? and item_no in (?, ?)"),
+                   {p, first, second});
+    store->execute(QStringLiteral("update inpadm.pats_in_hospital set total_charges = 1844674407370955"
+                                  " where patient_id = ?"),
+                   {p});
+    const auto total = [&] { return scalar("select total_charges from inpadm.pats_in_hospital where patient_id = ?",
+                                            {p}).toDouble(); };
+
+    EXPECT_TRUE(refusal([&] { addBloodTest(p); }).contains(u8("病人费用总额")));
+    SQLExcute sql;
+    sql.ExecuteProcedure(QStringLiteral("inpbill.dbo.Up_RedOrderCostBill"), {p, 1, QString::number(first), kNurseH});
+    EXPECT_DOUBLE_EQ(total(), 922337203685478.0);
+    InpAcctRule rule;
+    rule.DeletePatsBill(p, visit, second, kNurseHF);
+    EXPECT_NEAR(total(), 0, 1);
 }
 
 // 二级护理 (12.00 a day) × 0.333: the line keeps 0.333 and 4.00, lists its

@@ -1,6 +1,7 @@
 #include "db/DateText.h"
 #include "db/SqliteConnection.h"
 #include "platform/AppError.h"
+#include "platform/StoredValues.h"
 #include "platform/VbValue.h"
 #include "servers/RowShape.h"
 #include "support/Utf8.h"
@@ -458,6 +459,53 @@ TEST_F(ShapedRows, NumbersOfEveryColumnKindGiveWhatTheSetGives)
             EXPECT_TRUE(got[k] == expected[k]) << "run " << run << ", row " << k / perRow << ", "
                                                << shape[qsizetype(k % perRow / readers().size())].name.toStdString()
                                                << " read by " << readers()[k % readers().size()].name;
+    }
+}
+
+// A stored value that does not convert names where it is stored: raised so
+// without a StoredValueFaults scope; within one (a window's load) it is
+// noted once per field, the field reads as holding nothing (a caller's own
+// conversion gets it as stored) and the rest of the rows are read, as a set
+// and row by row alike. An inner scope hands what it met to the outer one.
+TEST_F(ShapedRows, ValuesThatDoNotConvertAreToldWhereTheyAreStored)
+{
+    store({"'01', '张三', 2, 500, 20, '1950-06-01 00:00:00', 'x'",
+           "'02', '李四', 3, 1.8e15, 20, '1960-01-01 00:00:00', 'y'",
+           "'03', '王五', 4, 'abc', 20, '1970-01-01 00:00:00', 'z'"});
+    const QString placeInTheMessage = QStringLiteral("ordadm.t.prepayments");
+    try {
+        project(db->execute(sql), columns());
+        ADD_FAILURE() << "no failure";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.Number, ErrNo::Overflow);
+        EXPECT_TRUE(e.Description.contains(placeInTheMessage + u8("：“1800000000000000”"))) << e.Description.toStdString();
+    }
+
+    const std::vector<const char*> expected = {"500|480", "-9999|0", "-9999|0"};
+    for (bool byRow : {false, true}) {
+        SCOPED_TRACE(byRow ? "row by row" : "as a set");
+        StoredValueFaults outer;
+        std::vector<std::string> got;
+        {
+            StoredValueFaults load;
+            if (byRow) {
+                eachRow(*db, sql, {}, columns(), [](const QStringList&) {}, [&](ShapedRow& row) {
+                    got.push_back((row.Cur(3).toString() + "|" + row.Cur(4).toString()).toStdString());
+                });
+            } else {
+                for (Recordset rs = project(db->execute(sql), columns()); !rs.Eof(); rs.MoveNext())
+                    got.push_back((rs.Fields("PrePays").Cur().toString() + "|" + rs.Fields("Valid").Cur().toString())
+                                      .toStdString());
+            }
+            ASSERT_EQ(load.faults().size(), 1);
+            EXPECT_EQ(load.faults()[0].where, placeInTheMessage);
+            EXPECT_EQ(load.faults()[0].reason, u8("溢出"));
+            EXPECT_TRUE(load.enclosed());
+        }
+        EXPECT_EQ(got, std::vector<std::string>(expected.begin(), expected.end()));
+        ASSERT_EQ(outer.faults().size(), 1);
+        EXPECT_EQ(outer.faults()[0].stored, "1800000000000000");
+        EXPECT_TRUE(outer.message(u8("病人李四(P0002)")).startsWith(u8("病人李四(P0002)的以下数据不能按其类型读取")));
     }
 }
 

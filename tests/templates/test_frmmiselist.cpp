@@ -260,10 +260,10 @@ TEST_F(Templates, EveryCellOfAListedOrderAsTheListWritesIt)
     EXPECT_TRUE(ui.shown.empty());
 }
 
-// An order whose dose is no number stops the list there: the orders before
-// it stay listed whole, an empty row stands for it and each order after it,
-// and the failure is told.
-TEST_F(Templates, AnOrderWhoseDoseIsNoNumberStopsTheListThere)
+// An order whose dose is no number is listed with the dose blank, and every
+// order after it as stored: the template is told once, with the table and
+// the field.
+TEST_F(Templates, AnOrderWhoseDoseIsNoNumberIsListedBlankAndTold)
 {
     store->execute(QStringLiteral("update ordadm.miseOrders set dosage = 'abc' where MisOrdTempNo = '1'"
                                   " and order_no = 2 and order_sub_no = 2"));
@@ -272,9 +272,12 @@ TEST_F(Templates, AnOrderWhoseDoseIsNoNumberStopsTheListThere)
     ASSERT_EQ(rows.size(), 5);
     EXPECT_TRUE(rows[0].startsWith(u8("0|护理|二级护理||")));
     EXPECT_EQ(rows[1], u8("0|药品|0.9%氯化钠注射液 250ml|250ml|静脉滴注|bid|2|1"));
-    for (int r = 2; r < 5; ++r)
-        EXPECT_EQ(rows[r], u8("|||||||")) << r;
-    EXPECT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(rows[2], u8("||青霉素 160万U||||2|2"));
+    EXPECT_TRUE(rows[3].contains(u8("血常规")));
+    EXPECT_TRUE(rows[4].contains(u8("胸部正位片")));
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_TRUE(ui.shown[0].text.startsWith(u8("医嘱模板1的以下数据不能按其类型读取"))) << ui.shown[0].text.toStdString();
+    EXPECT_TRUE(ui.shown[0].text.contains(u8("ordadm.miseOrders.dosage：“abc”"))) << ui.shown[0].text.toStdString();
 }
 
 TEST_F(Templates, TypeAndClassFiltersNarrowTheList)
@@ -551,6 +554,31 @@ TEST_F(Templates, ViewAndChangeOpenTheEditorOnTheSelectedOrder)
     ASSERT_TRUE(changed.shown);
     EXPECT_EQ(mode, u8("修改"));
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+}
+
+// A template order whose dose is no number and whose duration is "3天"
+// opens for a change with the dose blank and the duration as stored, to be
+// put right; one box names the template's order, the table and the field.
+TEST_F(Templates, AnOrderWithADurationOfTextOpensWithItAsStored)
+{
+    store->execute(QStringLiteral("update ordadm.miseOrders set dosage = 'abc', duration = ?"
+                                  " where MisOrdTempNo = '1' and order_no = 2 and order_sub_no = 1"),
+                   {u8("3天")});
+    choose(1);
+    select(2);
+    ui.clear();
+    QString duration, dose;
+    ShownModally<frmMiseAdd> changed([&](frmMiseAdd* e) {
+        duration = e->txtDuration->text();
+        dose = e->txtDosage->text();
+    });
+    list->CmdUpdate_Click();
+    ASSERT_TRUE(changed.shown) << ui.texts().join("\n").toStdString();
+    EXPECT_EQ(duration, u8("3天"));
+    EXPECT_EQ(dose, "");
+    ASSERT_EQ(ui.shown.size(), 1u) << ui.texts().join("\n").toStdString();
+    EXPECT_TRUE(ui.shown[0].text.startsWith(u8("医嘱模板1的医嘱2"))) << ui.shown[0].text.toStdString();
+    EXPECT_TRUE(ui.shown[0].text.contains(u8("ordadm.miseOrders.duration：“3天”"))) << ui.shown[0].text.toStdString();
 }
 
 TEST_F(Templates, AddOpensTheEditorWithTheTemplateHeader)

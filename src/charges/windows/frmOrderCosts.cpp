@@ -67,6 +67,15 @@ frmOrderCosts* frmOrderCosts::sharedInstance()
     return sharedWindow<frmOrderCosts>();
 }
 
+void frmOrderCosts::openAsNew()
+{
+    dropPatient();
+    EnableCostEntry(false);
+    LastBedNo.clear();
+    mskBedNo->clear();
+    focusWithTextSelected(mskBedNo);
+}
+
 frmOrderCosts::frmOrderCosts(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmOrderCosts"));
@@ -411,6 +420,7 @@ void frmOrderCosts::showMoney(const LoadedPatient& money)
 
 void frmOrderCosts::refreshMoney()
 {
+    StoredFaultsTold faults(kTitle, [this] { return patientNamed(patient_); });
     guarded([this] {
         auto assistant = createOrRaise<OrdersAssistant>(QStringLiteral("cbSave_Click"), kTitle);
         const std::optional<LoadedPatient> now = patientById(*assistant, patient_.patientId, patient_.visitId);
@@ -441,12 +451,19 @@ void frmOrderCosts::mskBedNo_Validate(bool& cancel)
         LastBedNo = previousBed;
         mskBedNo->setText(previousBed);
     };
+    // A stored figure that does not convert is told once the patient is
+    // shown, so his lines can still be read and reversed; named as read,
+    // also where the sheet stays with the patient before.
+    QString whoseRead;
+    StoredFaultsTold faults(kTitle, [&] { return whoseRead; });
     WaitCursor wait;
     guarded([&] {
         auto assistant = CreateObjectAs<OrdersAssistant>(QString::fromLatin1(OrdersAssistant::ProgId));
         if (!assistant)
             throw AppError(-1, kTitle, QStringLiteral("mskBedNo_validate 不能创建对象 Quillan.OrdersAssistant"));
         std::optional<LoadedPatient> found = patientByBed(*assistant, gSysParam.Ward_Code, bed);
+        if (found)
+            whoseRead = patientNamed(*found);
         if (!found) {
             wait.restore();
             MsgBox(QStringLiteral("空床,请重新输入床号"), vbCritical, QStringLiteral("错误"));
@@ -576,10 +593,9 @@ void frmOrderCosts::itemPicked(int row, const QString&, const PriceItemInfo& ite
     c->orderedName = GetDeptName(patient_.deptCode);
     c->inpClass = item.ClassOnInpRcpt;
     priceCharge(*c);
-    const QString loginDept = GetDeptName(gLaunch.DeptCode);
-    if (!Trim(loginDept).isEmpty()) {
-        c->performedName = loginDept;
-        c->performedBy = gLaunch.DeptCode;
+    if (const std::optional<PerformingDept> performer = pickedItemPerformer()) {
+        c->performedName = performer->name;
+        c->performedBy = performer->code;
     }
     if (item.Price == Currency())
         c->handPriced = true;
@@ -745,6 +761,7 @@ void frmOrderCosts::cbQuery_Click()
     // summary leaves them as they are.
     if (!chkZh->isChecked() && !mayDropTypedRows(QStringLiteral("查询")))
         return;
+    StoredFaultsTold faults(kTitle, [this] { return patientNamed(patient_); });
     WaitCursor wait;
     guarded([&] {
         const int index = cmbItemClass->currentIndex();

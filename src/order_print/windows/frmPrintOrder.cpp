@@ -34,7 +34,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -169,16 +168,18 @@ frmPrintOrder::frmPrintOrder(QWidget* parent) : QWidget(parent)
     grdOrderList = new FlexGrid(this);
     grdOrderList->setObjectName(QStringLiteral("grdOrderList"));
 
+    // Three columns of choices beside the print settings, the buttons in a
+    // row of their own under them: the window fits a 1024-pixel screen.
     auto* choices = new QGridLayout;
     choices->addWidget(Frame6, 0, 0);
     choices->addWidget(Frame1, 0, 1);
     choices->addWidget(Frame2, 0, 2);
-    choices->addWidget(chkFlag, 0, 3);
     choices->addWidget(Frame5, 1, 0, 1, 2);
+    choices->addWidget(chkFlag, 1, 2);
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {cmdQuery, cmdPrint, cmdDC, cmdExit})
         buttons->addWidget(b);
-    choices->addLayout(buttons, 1, 2, 1, 2);
+    choices->addLayout(buttons, 2, 0, 1, 3);
     auto* middle = new QHBoxLayout;
     middle->addWidget(Frame10);
     middle->addLayout(choices, 1);
@@ -348,6 +349,18 @@ void frmPrintOrder::handOver(const OrderPrintHandOver& p)
     Ls_VisitId = p.visitId;
     ls_Age = p.age;
     ls_Sex = p.sex;
+}
+
+void frmPrintOrder::openAsNew()
+{
+    handOver(OrderPrintHandOver{});
+    // Not loaded yet, the window shows nothing to forget.
+    if (!loaded_)
+        return;
+    forgetPatient();
+    mskBedNo->clear();
+    mskPatientID->clear();
+    focusWithTextSelected(mskBedNo);
 }
 
 void frmPrintOrder::setMskBedNoText(const QString& text)
@@ -645,11 +658,7 @@ void frmPrintOrder::cmdDC_Click()
         OrderSheet::fillExportSheet(sheet, rows, type, who, gSysParam.Hospital);
 
         const QString templ = programFolder() + QLatin1Char('/') + OrderSheet::templateFileName(type);
-        QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        if (folder.isEmpty())
-            folder = userDataFolder();
-        QDir().mkpath(folder);
-        const QString path = folder + QLatin1Char('/') + OrderSheet::exportFileName(patient_.patientId, type);
+        const QString path = documentsFolder() + QLatin1Char('/') + OrderSheet::exportFileName(patient_.patientId, type);
         QString error;
         if (!QFileInfo::exists(templ))
             throw AppError(ErrNo::InvalidProcedureCall, exportTitle, QStringLiteral("找不到医嘱单模板 ") + templ);

@@ -1,6 +1,7 @@
 #include "order_rules/windows/TemplateOrderGrid.h"
 
 #include "core/ComboShortcuts.h"
+#include "core/ErrorReporter.h"
 #include "db/Connection.h"
 #include "order_rules/TemplateOrderList.h"
 #include "platform/FlexGrid.h"
@@ -8,6 +9,7 @@
 #include "platform/GridRowSource.h"
 #include "platform/Keys.h"
 #include "platform/UiServices.h"
+#include "platform/VbValue.h"
 #include "servers/CreateObject.h"
 #include "servers/SQLExcute.h"
 #include "servers/TarvelloDicts.h"
@@ -39,6 +41,10 @@ std::shared_ptr<TypedRows<TemplateLine>> loadOrderGrid(FlexGrid& grid, const QSt
                                                        std::optional<int> type, const QString& classText, bool ticks,
                                                        const std::function<bool(qint16, qint16)>& leaveOut)
 {
+    // A stored value of the template's that does not convert is told once
+    // its orders are listed (by the window's own load where it has one).
+    StoredFaultsTold faults(grid.window()->windowTitle(),
+                            [&] { return QStringLiteral("医嘱模板%1").arg(Trim(templateNo)); });
     std::vector<TemplateLine> lines;
     int orders = 0;
     std::exception_ptr failure;

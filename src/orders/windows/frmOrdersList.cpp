@@ -109,6 +109,14 @@ frmOrdersList* frmOrdersList::sharedInstance()
     return sharedWindow<frmOrdersList>();
 }
 
+void frmOrdersList::openAsNew()
+{
+    dropPatient();
+    mLastBedNo.clear();
+    mskBedNo->clear();
+    focusWithTextSelected(mskBedNo);
+}
+
 frmOrdersList::frmOrdersList(QWidget* parent) : QWidget(parent), notice_(std::make_unique<WardNotice>())
 {
     setObjectName(QStringLiteral("frmOrdersList"));
@@ -515,6 +523,11 @@ void frmOrdersList::loadBedPatient(const QString& ownWard, const std::optional<L
 {
     if (mskBedNo->text() == mLastBedNo)
         return;
+    // A stored value of the patient's that does not convert is told once he
+    // is shown, his orders listed; named as read, also where the bed holds
+    // another patient than the one asked for.
+    QString whoseRead;
+    StoredFaultsTold faults(gMsgTitle, [&] { return whoseRead; });
     std::optional<WaitCursor> wait;
     try {
         mLastBedNo = mskBedNo->text();
@@ -524,6 +537,8 @@ void frmOrdersList::loadBedPatient(const QString& ownWard, const std::optional<L
         std::optional<LoadedPatient> found;
         try {
             found = loadedPatientOf(assistant->RetBedPatient(ward, Trim(mskBedNo->text())));
+            if (found)
+                whoseRead = patientNamed(*found);
         } catch (...) {
             // A patient that could not be read whole is no patient to act on.
             dropPatient();
@@ -646,6 +661,8 @@ void frmOrdersList::txtPatientId_Validate(bool& cancel)
         return;
     if (txtPatientId->text().isEmpty() && !mPatient.isLoaded())
         return;
+    QString whoseRead;
+    StoredFaultsTold faults(gMsgTitle, [&] { return whoseRead; });
     std::optional<WaitCursor> wait;
     try {
         wait.emplace();
@@ -656,6 +673,8 @@ void frmOrdersList::txtPatientId_Validate(bool& cancel)
         std::optional<LoadedPatient> found;
         try {
             found = patientById(*assistant, txtPatientId->text());
+            if (found)
+                whoseRead = patientNamed(*found);
         } catch (...) {
             dropPatient();
             throw;
@@ -856,6 +875,7 @@ void frmOrdersList::ShowEditButtons(bool flag)
 
 void frmOrdersList::FillOrderGrid(SQLExcute& sql, const BoundSql& query)
 {
+    StoredFaultsTold faults(gMsgTitle, [this] { return patientNamed(mPatient); });
     std::optional<WaitCursor> wait;
     std::vector<OrderLine> read;
     try {

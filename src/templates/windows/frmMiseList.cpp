@@ -11,6 +11,7 @@
 #include "platform/FlexGridColumns.h"
 #include "platform/Keys.h"
 #include "platform/ListedRows.h"
+#include "platform/StoredValues.h"
 #include "platform/UiServices.h"
 #include "platform/UiValidate.h"
 #include "platform/VbValue.h"
@@ -67,6 +68,11 @@ bool listGuarded(Work&& work)
 frmMiseList* frmMiseList::sharedInstance()
 {
     return sharedWindow<frmMiseList>();
+}
+
+void frmMiseList::openAsNew()
+{
+    focusWithTextSelected(txtName);
 }
 
 frmMiseList::frmMiseList(QWidget* parent) : TemplateListWindow(parent)
@@ -569,6 +575,9 @@ std::pair<qint16, qint16> frmMiseList::rowNumbers(int row) const
 bool frmMiseList::selectedOrderStored()
 {
     const auto [orderNo, subNo] = rowNumbers(grdOrderList->RowSel());
+    // Whether it is there, whatever it holds: a value that does not convert
+    // is told as the order is opened.
+    const StoredValueFaults thereOnly;
     auto orders = createOrRaise<MiseOrdorsVc>(QStringLiteral("grdOrderList"));
     return !orders->Find(templateNo().trimmed(), orderNo, subNo).Eof();
 }
