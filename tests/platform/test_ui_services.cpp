@@ -324,6 +324,21 @@ TEST(QtMessageBoxTest, SitsCentredOnItsWindowAndFitsItsTitle)
     }
 }
 
+// A box's text as its label holds it, and whether the label shows it whole.
+struct BoxTextSeen
+{
+    QString text;
+    ::testing::AssertionResult fits = ::testing::AssertionFailure() << "no box shown";
+
+    void see(QMessageBox* box)
+    {
+        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_NE(label, nullptr);
+        text = label->text();
+        fits = labelShowsWholeText(label);
+    }
+};
+
 // A path has no blank to wrap at: the box shows it whole however long it
 // is, the file's name and what is asked about it included, in the faces the
 // program draws with (a desktop of larger text too).
@@ -343,20 +358,16 @@ TEST(QtMessageBoxTest, ShowsALongPathWhole)
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(pointSize) + " pt");
             const QString text = QStringLiteral("%1 已存在。\n要替换它吗？").arg(c.folder + name);
-            QString shown;
-            ::testing::AssertionResult fits = ::testing::AssertionFailure() << "not shown";
+            BoxTextSeen seen;
             ShownModally<QMessageBox> driver([&](QMessageBox* box) {
-                auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-                ASSERT_NE(label, nullptr);
-                shown = label->text();
-                fits = labelShowsWholeText(label);
+                seen.see(box);
                 box->reject();
             });
             MsgBox(text, vbYesNo + vbExclamation + vbDefaultButton2, QStringLiteral("打印"));
             ASSERT_TRUE(driver.shown);
-            EXPECT_TRUE(fits);
+            EXPECT_TRUE(seen.fits);
             // What it shows is the text asked, with places to wrap that show nothing.
-            EXPECT_EQ(shown.remove(QChar(0x200B)), text);
+            EXPECT_EQ(seen.text.remove(QChar(0x200B)), text);
         }
     }
 }
@@ -396,13 +407,9 @@ TEST(QtPrintDialogTest, AsksAboutReplacingAFileWithItsWholePath)
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
-    QString shown;
-    ::testing::AssertionResult fits = ::testing::AssertionFailure() << "not asked";
+    BoxTextSeen seen;
     ShownModally<QMessageBox> asked([&](QMessageBox* box) {
-        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-        ASSERT_NE(label, nullptr);
-        shown = label->text();
-        fits = labelShowsWholeText(label);
+        seen.see(box);
         pressKey(box, Qt::Key_Escape);
     });
     ShownModally<QPrintDialog> printing([&](QPrintDialog* dialog) {
@@ -423,6 +430,6 @@ TEST(QtPrintDialogTest, AsksAboutReplacingAFileWithItsWholePath)
     UiServices::instance().printerSetup(printer, QStringLiteral("打印设置"));
     ASSERT_TRUE(printing.shown);
     ASSERT_TRUE(asked.shown);
-    EXPECT_TRUE(fits);
-    EXPECT_TRUE(shown.remove(QChar(0x200B)).startsWith(QDir::toNativeSeparators(path))) << shown.toStdString();
+    EXPECT_TRUE(seen.fits);
+    EXPECT_TRUE(seen.text.remove(QChar(0x200B)).startsWith(QDir::toNativeSeparators(path))) << seen.text.toStdString();
 }
