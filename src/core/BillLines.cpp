@@ -3,7 +3,6 @@
 #include "core/Dictionaries.h"
 #include "servers/InpBillDetails.h"
 #include "servers/InpBilling.h"
-#include "platform/Currency.h"
 #include "platform/StoredValues.h"
 #include "servers/RowShape.h"
 
@@ -24,7 +23,7 @@ QString billAmountText(const BillLine& line, BillLine::Amount amount)
     if (line.isUnread(amount))
         return QString();
     switch (amount) {
-    case BillLine::Price: return shownPrice(line.price);
+    case BillLine::Price: return line.price.toString();
     case BillLine::Costs: return line.costs.toString();
     case BillLine::Charges: return line.charges.toString();
     }

@@ -54,7 +54,7 @@ QString feeCellText(const BillNames& names, const BillLine& line, int col)
     case 1: return line.itemName;
     case 2: return line.itemSpec;
     case 3: return line.units;
-    case 4: return billAmountText(line, BillLine::Price);
+    case 4: return billAmountText(line, BillLine::Price).isEmpty() ? QString() : shownPrice(line.price);
     case 5: return billQuantityText(line);
     case 6: return billAmountText(line, BillLine::Charges);
     case 7: return names.performedName(line);
