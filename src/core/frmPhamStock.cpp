@@ -1,6 +1,7 @@
 #include "core/frmPhamStock.h"
 
 #include "core/ErrorReporter.h"
+#include "platform/Currency.h"
 #include "platform/FlexGrid.h"
 #include "platform/FlexGridColumns.h"
 #include "platform/Keys.h"
@@ -30,9 +31,9 @@ constexpr GridColumn kColumns[] = {
     {.heading = "单位", .width = 800, .alignment = flexAlignCenterCenter},
     kHidden,
     {.heading = "库存数", .width = 1200, .alignment = flexAlignRightCenter},
-    {.heading = "进货价", .width = 1200, .format = "###,##0.00", .alignment = flexAlignRightCenter, .hidden = true},
+    {.heading = "进货价", .width = 1200, .format = PriceFormat, .alignment = flexAlignRightCenter, .hidden = true},
     kHidden,
-    {.heading = "零售价", .width = 1200, .format = "###,##0.00", .alignment = flexAlignRightCenter},
+    {.heading = "零售价", .width = 1200, .format = PriceFormat, .alignment = flexAlignRightCenter},
     kHidden, kHidden, kHidden, kHidden, kHidden, kHidden, kHidden, kHidden, kHidden, kHidden, kHidden, kHidden,
     // Shown or not by who opens the picker.
     {.heading = "医保分类", .width = 1150, .alignment = flexAlignRightCenter},

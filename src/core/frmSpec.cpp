@@ -1,6 +1,7 @@
 #include "core/frmSpec.h"
 
 #include "core/ErrorReporter.h"
+#include "platform/Currency.h"
 #include "platform/Keys.h"
 #include "platform/ReportList.h"
 #include "platform/Twips.h"
@@ -112,7 +113,8 @@ RowTexts readRow(const QString& kind, const Recordset& rs)
         r.cell[2] = text(rs, "units");
         r.storedPriceColumn = 3;
         r.storedPrice = rs.Fields(QStringLiteral("Price")).Cur();
-        r.cell[3] = Format(QVariant::fromValue(r.storedPrice), QStringLiteral("#,##0.00"));
+        // The price as stored, which is what a pick takes.
+        r.cell[3] = shownPrice(r.storedPrice);
         r.cell[4] = text(rs, "performed_by");
         r.cell[5] = text(rs, "Class_On_Outp_Rcpt");
         r.cell[6] = text(rs, "Subj_Code");
@@ -143,8 +145,9 @@ RowTexts readRow(const QString& kind, const Recordset& rs)
         r.cell[7] = text(rs, "Price");
         r.storedPriceColumn = 8;
         r.storedPrice = rs.Fields(QStringLiteral("Price")).Cur();
-        // Money with its two decimals; a stock of 0 as 0, not as nothing.
-        r.cell[8] = Format(QVariant::fromValue(r.storedPrice), QStringLiteral("0.00"));
+        // The price as stored, which is what a pick takes; 0 as 0, not as
+        // nothing.
+        r.cell[8] = shownPrice(r.storedPrice);
         r.cell[9] = Format(rs.Fields(QStringLiteral("Amount")).Value(), QStringLiteral("0.##"));
         drugDetails(rs, r);
         r.cell[27] = text(rs, "medicare_class") + QLatin1Char('|') + text(rs, "QT_class");

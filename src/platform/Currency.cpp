@@ -3,6 +3,7 @@
 #include "platform/AppError.h"
 #include "platform/NumericText.h"
 #include "platform/ValueErrors.h"
+#include "platform/VbValue.h"
 
 #include <cmath>
 #include <iterator>
@@ -114,4 +115,9 @@ Currency Currency::operator/(double divisor) const
     if (divisor == 0)
         throw AppError(kDivisionByZero, programTitle(), QStringLiteral("除数为零"));
     return fromRounded(static_cast<long double>(raw_) / divisor);
+}
+
+QString shownPrice(Currency price)
+{
+    return Format(QVariant::fromValue(price), QString::fromLatin1(PriceFormat));
 }

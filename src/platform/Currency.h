@@ -51,3 +51,10 @@ private:
 };
 
 Q_DECLARE_METATYPE(Currency)
+
+// How a price is shown to a nurse (a grid column's format, or Format's
+// pattern): with the four places the price list keeps a price to, 2.9750,
+// so that what she reads is what is charged. Amounts of money show two.
+inline constexpr const char* PriceFormat = "##0.0000";
+// A price's text in that form.
+QString shownPrice(Currency price);

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDateTimeEdit>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -255,10 +256,52 @@ void focusWithTextSelected(QLineEdit* box)
     box->selectAll();
 }
 
-void showWholeText(QLineEdit* box, const QString& text)
+namespace {
+
+// The room a line edit draws its text in: its contents less its text
+// margins, the 2 pixels a side it keeps and the cursor.
+int textRoom(const QLineEdit* box)
 {
-    box->setText(text);
-    box->setCursorPosition(0);
+    QStyleOptionFrame frame;
+    frame.initFrom(box);
+    frame.lineWidth = box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, box) : 0;
+    const QMargins margins = box->textMargins();
+    return box->style()->subElementRect(QStyle::SE_LineEditContents, &frame, box).width() - margins.left()
+           - margins.right() - 2 * 2 - 1;
+}
+
+// A date box's text field, once laid out, short of room for its widest date
+// widens the box by what it lacks: the box's style decides how much of the
+// box its buttons and frame take.
+class DateRoom final : public QObject
+{
+public:
+    DateRoom(QDateTimeEdit* box, QLineEdit* field) : QObject(box), box_(box), field_(field)
+    {
+        field->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == field_ && event->type() == QEvent::Resize) {
+            const QString widest = QDateTime(QDate(2000, 12, 28), QTime(20, 58, 58)).toString(box_->displayFormat());
+            const int lacking = field_->fontMetrics().horizontalAdvance(widest) - textRoom(field_);
+            if (lacking > 0)
+                box_->setMinimumWidth(box_->width() + lacking);
+        }
+        return false;
+    }
+
+private:
+    QDateTimeEdit* box_;
+    QLineEdit* field_;
+};
+
+}  // namespace
+
+void keepRoomFor(QLineEdit* box, const QString& text)
+{
     // The width the text needs, with the box's margins and frame as its own
     // size hint counts them (2 pixels of margin a side, and the cursor).
     const QMargins margins = box->textMargins() + box->contentsMargins();
@@ -266,8 +309,27 @@ void showWholeText(QLineEdit* box, const QString& text)
     QStyleOptionFrame frame;
     frame.initFrom(box);
     frame.lineWidth = box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, box) : 0;
-    box->setMinimumWidth(
-        box->style()->sizeFromContents(QStyle::CT_LineEdit, &frame, QSize(needed, box->height()), box).width());
+    box->setMinimumWidth(std::max(
+        box->minimumWidth(),
+        box->style()->sizeFromContents(QStyle::CT_LineEdit, &frame, QSize(needed, box->height()), box).width()));
+}
+
+void keepRoomForTime(QLineEdit* box)
+{
+    keepRoomFor(box, QStringLiteral("0000-00-00 00:00"));
+}
+
+void keepRoomForDate(QDateTimeEdit* box)
+{
+    if (auto* field = box->findChild<QLineEdit*>())
+        new DateRoom(box, field);
+}
+
+void showWholeText(QLineEdit* box, const QString& text)
+{
+    box->setText(text);
+    box->setCursorPosition(0);
+    keepRoomFor(box, text);
 }
 
 QString boxTag(const QObject* box)

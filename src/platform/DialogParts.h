@@ -3,6 +3,7 @@
 #include <QString>
 #include <initializer_list>
 
+class QDateTimeEdit;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
@@ -67,6 +68,14 @@ void enterMovesFocus(QWidget* form);
 // texts without echoing them until then, so that only the texts it shows
 // with are laid out, once. What a box holds (text()) is the same either way.
 void layOutTextsOnceShown(QWidget* window, std::initializer_list<QLineEdit*> boxes);
+
+// Keeps a box at least as wide as `text` needs to show whole: the widest
+// text the box is made for. A box of a time to the minute keeps room for
+// one ("2026-12-16 04:29", its year's four digits included); a date box,
+// once laid out, for the widest date of its display format.
+void keepRoomFor(QLineEdit* box, const QString& text);
+void keepRoomForTime(QLineEdit* box);
+void keepRoomForDate(QDateTimeEdit* box);
 
 // Sets a display-only box's text and keeps the box at least as wide as the
 // text: a number scrolled in its box would hide digits at one end.

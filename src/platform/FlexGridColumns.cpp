@@ -41,3 +41,13 @@ void widenColumnsToFit(FlexGrid& grid, std::initializer_list<int> rows)
             grid.setColWidth(c, pixelsToTwips(needed));
     }
 }
+
+void keepColumnsInView(FlexGrid& grid)
+{
+    int width = 2 * grid.frameWidth() + grid.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &grid);
+    for (int c = 0; c < grid.Cols(); ++c) {
+        if (!grid.ColHidden(c))
+            width += grid.columnWidth(c);
+    }
+    grid.setMinimumWidth(width);
+}

@@ -29,3 +29,8 @@ void setGridColumns(FlexGrid& grid, std::span<const GridColumn> columns);
 // screen until it fits, so no heading (or cell) is cut at the window's size;
 // wider columns keep their width. Hidden columns are left alone.
 void widenColumnsToFit(FlexGrid& grid, std::initializer_list<int> rows);
+
+// The grid is at least as wide as its shown columns, with its frame and a
+// vertical scroll bar: none of them is out of sight at the window's size,
+// only to be reached by scrolling sideways.
+void keepColumnsInView(FlexGrid& grid);

@@ -398,6 +398,26 @@ int tableCellLineRoom(int rowHeight, const PrintFont& font)
     return std::max(0, rowHeight - 2 * cellPadY) / std::max(1, int(std::lround(font.size * 20)));
 }
 
+int tableRowHeightFor(int lines, const PrintFont& font)
+{
+    return std::max(1, lines) * std::max(1, int(std::lround(font.size * 20))) + 2 * cellPadY;
+}
+
+bool cellHoldsItsText(const PrintOp& op)
+{
+    if (op.kind != PrintOp::Text || op.table < 0)
+        return true;
+    const int rowHeight = op.box.height() + 2 * cellPadY;
+    if (op.wrap)
+        return tableCellLines(op.text, op.font, op.box.width() + 2 * cellPadX).size() <= tableCellLineRoom(rowHeight, op.font);
+    const Metrics m(op.font);
+    const QStringList lines = splitLines(op.text);
+    for (const QString& line : lines)
+        if (m.width(line) > op.box.width())
+            return false;
+    return lines.size() <= tableCellLineRoom(rowHeight, op.font);
+}
+
 QStringList PrintPage::texts() const
 {
     QStringList out;
@@ -728,8 +748,22 @@ void PrintSurface::Impl::layoutTable(PendingTable& t)
 
     auto rowHeight = [&](int row) {
         auto fixed = t.rowHeight.find(row);
-        if (fixed != t.rowHeight.end())
-            return fixed->second;
+        if (fixed != t.rowHeight.end()) {
+            // A row of a set height still holds its cells' wrapped lines: a
+            // text longer than its column makes the row taller, never cut.
+            int h = fixed->second;
+            for (int c = 0; c < ncols; ++c) {
+                const QString text = t.text(row, c);
+                if (widths[size_t(c)] == 0 || !t.cols[size_t(c)].wrap || text.isEmpty())
+                    continue;
+                const PrintFont font = cellFont(row, c);
+                if (metrics(font).width(text) <= widths[size_t(c)] - 2 * cellPadX && !text.contains(QLatin1Char('\n'))
+                    && !text.contains(QLatin1Char('\r')))
+                    continue;
+                h = std::max(h, tableRowHeightFor(int(tableCellLines(text, font, widths[size_t(c)]).size()), font));
+            }
+            return h;
+        }
         int h = 0;
         for (int c = 0; c < ncols; ++c) {
             if (widths[size_t(c)] == 0)

@@ -83,6 +83,13 @@ QFont printFace(const PrintFont& font);
 // that height holds.
 QStringList tableCellLines(const QString& text, const PrintFont& font, int columnWidth);
 int tableCellLineRoom(int rowHeight, const PrintFont& font);
+// The height of a row whose cells' texts take `lines` lines of the font.
+int tableRowHeightFor(int lines, const PrintFont& font);
+
+struct PrintOp;
+// Whether a table cell's text shows whole in its cell: its lines, laid out as
+// the cell draws them, within the cell's width and height.
+bool cellHoldsItsText(const PrintOp& op);
 
 // One drawing operation of a page. Texts carry their box: the text is drawn
 // in it with the alignment code; lines run from (x1, y1) to (x2, y2).

@@ -13,6 +13,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextBoundaryFinder>
 #include <QUrl>
 
 #include <algorithm>
@@ -38,9 +39,56 @@ QWidget* dialogParent()
     return nullptr;
 }
 
+// Room a box's icon and margins take beside its text.
+constexpr int widthBesideText = 160;
+
 // Room the window manager takes beside a title (its icon and buttons): a box
 // narrower than its title plus this shows the title cut to "医…".
 constexpr int titleBarDecoration = 160;
+
+// A box's text with a place to wrap inside every stretch that has none and
+// is wider than `room` (a path or a file's name with no blank, wider than the
+// screen): the box wraps it anywhere, as it wraps Han text, where it would
+// otherwise cut it at its edge. A zero-width space is the place; nothing
+// shows of it.
+QString wrappableText(const QString& text, const QFontMetrics& metrics, int room)
+{
+    QString out;
+    out.reserve(text.size());
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    qsizetype from = 0;
+    while (from < text.size()) {
+        breaks.setPosition(from);
+        qsizetype to = breaks.toNextBoundary();
+        if (to < 0)
+            to = text.size();
+        const QString stretch = text.mid(from, to - from);
+        if (metrics.horizontalAdvance(stretch) <= room) {
+            out += stretch;
+        } else {
+            characters.setPosition(from);
+            for (qsizetype at = from; at < to;) {
+                qsizetype next = characters.toNextBoundary();
+                if (next < 0 || next > to)
+                    next = to;
+                out += text.mid(at, next - at);
+                if (next < to)
+                    out += QChar(0x200B);
+                at = next;
+            }
+        }
+        from = to;
+    }
+    return out;
+}
+
+// The widest a box's text may stand: its screen, less its icon and margins.
+int roomForText(const QWidget* box)
+{
+    const QWidget* parent = box->parentWidget();
+    return (parent ? parent->screen() : box->screen())->availableGeometry().width() - widthBesideText;
+}
 
 // A message box sized to its title as well as its text, and centred on its
 // window, inside the screen. QMessageBox sizes itself on every show and
@@ -77,6 +125,32 @@ private:
         frame.moveLeft(std::clamp(frame.left(), screen.left(), std::max(screen.left(), screen.right() - frame.width() + 1)));
         frame.moveTop(std::clamp(frame.top(), screen.top(), std::max(screen.top(), screen.bottom() - frame.height() + 1)));
         move(frame.topLeft());
+    }
+};
+
+// The boxes Qt's own dialogs show (the print dialog asking before it
+// replaces a file printed to, the file dialog before it replaces a file)
+// wrap as the program's own do, for as long as this lives.
+class WrappingOwnBoxes : public QObject
+{
+public:
+    WrappingOwnBoxes() { qApp->installEventFilter(this); }
+    ~WrappingOwnBoxes() override { qApp->removeEventFilter(this); }
+    WrappingOwnBoxes(const WrappingOwnBoxes&) = delete;
+    WrappingOwnBoxes& operator=(const WrappingOwnBoxes&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Before the box's own show sizes it to its text.
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            if (auto* box = qobject_cast<QMessageBox*>(watched)) {
+                const QString text = wrappableText(box->text(), box->fontMetrics(), roomForText(box));
+                if (text != box->text())
+                    box->setText(text);
+            }
+        }
+        return false;
     }
 };
 
@@ -134,8 +208,9 @@ class QtUiServices final : public UiServices
 public:
     int msgBox(const QString& prompt, int buttons, const QString& title) override
     {
-        PlacedMessageBox box(messageIcon(buttons), msgBoxTitle(title), prompt, QMessageBox::NoButton,
-                             dialogParent());
+        QWidget* parent = dialogParent();
+        PlacedMessageBox box(messageIcon(buttons), msgBoxTitle(title), QString(), QMessageBox::NoButton, parent);
+        box.setText(wrappableText(prompt, box.fontMetrics(), roomForText(&box)));
         const std::vector<int> answers = msgBoxAnswers(buttons);
         // Captions come from Qt's Chinese translation, installed at start.
         for (int answer : answers)
@@ -173,11 +248,13 @@ public:
 
     QString openFileName(const QString& title, const QString& dir, const QString& filter) override
     {
+        const WrappingOwnBoxes wrapping;
         return QFileDialog::getOpenFileName(dialogParent(), title, dir, filter);
     }
 
     QString saveFileName(const QString& title, const QString& dir, const QString& filter) override
     {
+        const WrappingOwnBoxes wrapping;
         return QFileDialog::getSaveFileName(dialogParent(), title, dir, filter);
     }
 
@@ -191,6 +268,7 @@ public:
 
     bool printerSetup(QPrinter& printer, const QString& title) override
     {
+        const WrappingOwnBoxes wrapping;
         QPrintDialog dialog(&printer, dialogParent());
         if (!title.isEmpty())
             dialog.setWindowTitle(title);

@@ -4,6 +4,7 @@
 #include "db/DateText.h"
 #include "db/Recordset.h"
 #include "platform/AppError.h"
+#include "platform/Currency.h"
 #include "platform/VbValue.h"
 #include "servers/InpBillDetails.h"
 #include "servers/InpBilling.h"
@@ -53,7 +54,7 @@ QString feeCellText(const BillNames& names, const BillLine& line, int col)
     case 1: return line.itemName;
     case 2: return line.itemSpec;
     case 3: return line.units;
-    case 4: return billAmountText(line, BillLine::Price);
+    case 4: return billAmountText(line, BillLine::Price).isEmpty() ? QString() : shownPrice(line.price);
     case 5: return billQuantityText(line);
     case 6: return billAmountText(line, BillLine::Charges);
     case 7: return names.performedName(line);
@@ -115,7 +116,7 @@ ItemisedBody itemisedBody(Recordset& rs)
         // A line stored without a price and without a quantity prints 0.
         const Currency stored = rs.Fields(QStringLiteral("Price")).Cur();
         const QString price =
-            stored == Currency() && amount == 0 ? QStringLiteral("0") : money2(billedUnitPrice(stored, charges, amount));
+            stored == Currency() && amount == 0 ? QStringLiteral("0") : shownPrice(billedUnitPrice(stored, charges, amount));
         lines.push_back({fieldText(rs, "item_class"),
                          {QString(), fieldText(rs, "Item_Name"), fieldText(rs, "Item_Spec"), fieldText(rs, "Unit"),
                           amountText(amount), price, money2(charges),

@@ -18,6 +18,7 @@
 #include "order_print/windows/FrmOrderPrint.h"
 #include "order_print/windows/frmPrintOrder.h"
 #include "orders/windows/frmChgPatCond.h"
+#include "order_rules/OrderDraft.h"
 #include "orders/windows/frmOrder.h"
 #include "orders/windows/frmOrdersList.h"
 #include "orders/windows/frmStopTime.h"
@@ -45,11 +46,15 @@
 #include "support/GridShown.h"
 #include "support/KeyPresses.h"
 #include "support/ProgramFonts.h"
+#include "support/TextShown.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QScrollBar>
+#include <QTableView>
+#include <QDateTimeEdit>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -285,6 +290,60 @@ TEST_F(WindowKeyboardTest, EveryGridsHeadingsAreWholeWhereItsWindowOpens)
             for (int row = 0; row < std::min(grid->FixedRows(), grid->Rows()); ++row)
                 EXPECT_TRUE(cellsFitTheirColumns(*grid, row))
                     << grid->objectName().toStdString() << ", row " << row;
+        }
+    }
+}
+
+// Every box of a time shows a whole time (the year's four digits and the
+// minutes, as the windows show a time) at the width its window opens with,
+// in the faces the program draws with, a desktop of larger text too; every
+// date box its whole date.
+TEST_F(WindowKeyboardTest, EveryTimeBoxShowsAWholeTime)
+{
+    const QString time = QStringLiteral("2026-12-28 08:58");
+    for (const int pointSize : {0, 14}) {
+        const ProgramFonts fonts(pointSize);
+        for (const WindowCase& c : everyWindow()) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(pointSize) + " pt");
+            std::unique_ptr<QWidget> window(c.open());
+            showActive(window.get());
+            for (QLineEdit* box : window->findChildren<QLineEdit*>()) {
+                if (!box->isVisible())
+                    continue;
+                if (box->objectName().endsWith(QStringLiteral("Time"))) {
+                    box->setText(time);
+                    box->setCursorPosition(0);
+                    EXPECT_TRUE(boxShowsWholeText(box));
+                }
+            }
+            for (QDateTimeEdit* box : window->findChildren<QDateTimeEdit*>()) {
+                if (box->isVisible())
+                    EXPECT_TRUE(boxShowsWholeText(box->findChild<QLineEdit*>())) << box->objectName().toStdString();
+            }
+        }
+    }
+}
+
+// The order editors' charge lines show every column the nurse reads, 单价
+// the last, without scrolling sideways, at the size each editor opens with,
+// in the faces the program draws with (a desktop of larger text too).
+TEST_F(WindowKeyboardTest, TheOrderEditorsChargeLinesShowEveryColumnWithoutScrolling)
+{
+    for (const int pointSize : {0, 14}) {
+        const ProgramFonts fonts(pointSize);
+        for (const char* name : {"frmOrder", "frmMiseAdd", "frmMiseUpdate"}) {
+            SCOPED_TRACE(std::string(name) + ", " + std::to_string(pointSize) + " pt");
+            const auto c = std::find_if(everyWindow().begin(), everyWindow().end(),
+                                        [&](const WindowCase& w) { return std::string(w.name) == name; });
+            ASSERT_NE(c, everyWindow().end());
+            std::unique_ptr<QWidget> window(c->open());
+            showActive(window.get());
+            auto* grid = window->findChild<FlexGrid*>(QStringLiteral("grdOrderCosts"));
+            ASSERT_NE(grid, nullptr);
+            ASSERT_EQ(grid->TextMatrix(0, CostPrice), QStringLiteral("单价"));
+            const QTableView& view = *grid;
+            EXPECT_LE(view.columnViewportPosition(CostPrice) + view.columnWidth(CostPrice), view.viewport()->width());
+            EXPECT_EQ(view.horizontalScrollBar()->maximum(), 0);
         }
     }
 }

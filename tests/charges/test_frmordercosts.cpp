@@ -680,7 +680,7 @@ TEST_F(ChargeSheetWindow, ANumberTooWideForItsCellIsMarkedNotCut)
     EXPECT_EQ(painted, QString(painted.size(), QLatin1Char('#')));
     grid->setColWidth(ColCharges, 4000);
     EXPECT_EQ(grid->paintedText(row, ColCharges), "20000000000.00");
-    EXPECT_EQ(grid->paintedText(row, ColPrice), "20.00");
+    EXPECT_EQ(grid->paintedText(row, ColPrice), "20.0000");
     EXPECT_EQ(sheet->lbCosts->text(), u8("共计:20,000,000,000.00元"));
 }
 

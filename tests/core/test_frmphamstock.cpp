@@ -3,6 +3,7 @@
 #include "core/QtPickers.h"
 #include "servers/PickerServices.h"
 #include "platform/AppPaths.h"
+#include "platform/Currency.h"
 #include "platform/FlexGrid.h"
 #include "platform/UiServices.h"
 #include "servers/SQLExcute.h"
@@ -95,8 +96,8 @@ TEST_F(PhamStockTest, OrderEntryLayoutShowsSixColumns)
     const std::vector<Column> columns = {
         {2, 2500, flexAlignLeftCenter, ""},     {4, 1450, flexAlignLeftCenter, ""},
         {5, 2000, flexAlignLeftCenter, ""},     {6, 800, flexAlignCenterCenter, ""},
-        {8, 1200, flexAlignRightCenter, ""},    {9, 1200, flexAlignRightCenter, "###,##0.00"},
-        {11, 1200, flexAlignRightCenter, "###,##0.00"}, {24, 1150, flexAlignRightCenter, ""},
+        {8, 1200, flexAlignRightCenter, ""},    {9, 1200, flexAlignRightCenter, PriceFormat},
+        {11, 1200, flexAlignRightCenter, PriceFormat}, {24, 1150, flexAlignRightCenter, ""},
     };
     for (const Column& c : columns) {
         SCOPED_TRACE(c.col);
@@ -149,7 +150,7 @@ TEST_F(PhamStockTest, StockLayoutFillsEveryColumnAndAChoiceReadsThemBack)
         EXPECT_EQ(grid->TextMatrix(1, 21), QStringLiteral("2026-02-28"));
         EXPECT_EQ(grid->TextMatrix(1, 23), QString());  // a Null manufacturer
         EXPECT_EQ(grid->TextMatrix(1, 11), QStringLiteral("8.6"));
-        EXPECT_EQ(grid->displayText(1, 11), QStringLiteral("8.60"));
+        EXPECT_EQ(grid->displayText(1, 11), QStringLiteral("8.6000"));
 
         picker.show();
         pressKey(grid, Qt::Key_Down);

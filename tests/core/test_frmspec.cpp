@@ -124,15 +124,15 @@ TEST_F(FrmSpecTest, EachListKindShowsItsOwnColumns)
     }
 }
 
-TEST_F(FrmSpecTest, PriceRowsShowRoundedPriceAndPickKeepsTheStoredOne)
+TEST_F(FrmSpecTest, PriceRowsShowTheStoredPriceThatThePickKeeps)
 {
     load("PRICELIST", rowsOf(PriceFields, {priceRow("Y0001", "80万U", "1234.5678", 3),
                                            priceRow("Y0002", "160万U", "2.5", 5)}));
     EXPECT_FALSE(dialog.objNts.has_value());  // closed and released once listed
     ASSERT_EQ(dialog.lvListView->count(), 2);
     EXPECT_EQ(cell(1, 1), QStringLiteral("80万U"));
-    EXPECT_EQ(cell(1, 3), QStringLiteral("1,234.57"));
-    EXPECT_EQ(cell(2, 3), QStringLiteral("2.50"));
+    EXPECT_EQ(cell(1, 3), QStringLiteral("1234.5678"));
+    EXPECT_EQ(cell(2, 3), QStringLiteral("2.5000"));
     key(Qt::Key_Return);
     EXPECT_TRUE(dialog.mb_Ok);
     EXPECT_EQ(dialog.price.Price, Currency::fromString("1234.5678"));
@@ -251,10 +251,10 @@ TEST_F(FrmSpecTest, StockRowPickCarriesPackageAmountAndExactPrice)
 
     load("PHAMSTOCKINFO", rowsOf(fields, {row, whole}));
     EXPECT_EQ(cell(1, 5), QStringLiteral("青霉素"));
-    EXPECT_EQ(cell(1, 8), QStringLiteral("8.68"));
+    EXPECT_EQ(cell(1, 8), QStringLiteral("8.6789"));
     EXPECT_EQ(cell(1, 9), QStringLiteral("12.5"));
-    // A whole price keeps its two decimals; an empty stock reads 0.
-    EXPECT_EQ(cell(2, 8), QStringLiteral("6.00"));
+    // A whole price keeps its four places; an empty stock reads 0.
+    EXPECT_EQ(cell(2, 8), QStringLiteral("6.0000"));
     EXPECT_EQ(cell(2, 9), QStringLiteral("0"));
     dialog.pham.StorageName = "kept";
     key(Qt::Key_Return);

@@ -96,8 +96,8 @@ TEST_F(StockQueryTest, LinesShowPackagesPackagePricesAndAddUpStockValues)
     ASSERT_EQ(w.vsDetail->Rows(), 2);
     EXPECT_EQ(w.vsDetail->TextMatrix(1, 14), "25");
     EXPECT_EQ(w.vsDetail->displayText(1, 14), "25.00");
-    EXPECT_EQ(w.vsDetail->displayText(1, 17), "5.00");
-    EXPECT_EQ(w.vsDetail->displayText(1, 15), "4.00");
+    EXPECT_EQ(w.vsDetail->displayText(1, 17), "5.0000");
+    EXPECT_EQ(w.vsDetail->displayText(1, 15), "4.0000");
     EXPECT_EQ(w.vsDetail->TextMatrix(1, 18), "15%");
     EXPECT_EQ(w.vsDetail->TextMatrix(1, 19), "国药控股医药有限公司");
     EXPECT_EQ(w.vsDetail->TextMatrix(1, 21), "2099-03-28");
@@ -387,9 +387,9 @@ TEST_F(StockQueryTest, PriceColumnsAndTheExpiryDayOfALine)
         w.cmdQuery_Click();
         ASSERT_TRUE(ui->shown.empty()) << ui->texts().join('|').toStdString();
         ASSERT_EQ(w.vsDetail->Rows(), 2);
-        EXPECT_EQ(w.vsDetail->displayText(1, 15), "4.00");
+        EXPECT_EQ(w.vsDetail->displayText(1, 15), "4.0000");
         EXPECT_EQ(w.vsDetail->TextMatrix(1, 16), "4.5");  // a hidden column, unformatted
-        EXPECT_EQ(w.vsDetail->displayText(1, 17), "5.00");
+        EXPECT_EQ(w.vsDetail->displayText(1, 17), "5.0000");
         EXPECT_EQ(w.vsDetail->TextMatrix(1, 21), QString::fromLatin1(c.shown));
         expectSetShows("1199", shownLines());
     }

@@ -806,6 +806,46 @@ TEST(PrintSurfaceOutput, WrappedCellLinesAreOneEmApartInsideTheirRow)
     EXPECT_GT(inkOf[1], inkOf[0] / 2) << inkOf[0] << " " << inkOf[1];
 }
 
+// A row set to a height keeps it while its cells' texts fit, and grows to
+// hold the lines of a wrapped text longer than its column: a prescription's
+// drug name is printed whole, never cut at the row's edge.
+TEST(PrintSurfaceTables, ARowOfASetHeightGrowsToHoldItsWrappedText)
+{
+    const struct {
+        const char* name;
+        QString text;
+        int lines;  // the row's height in lines of 9 points, 0: as set
+    } cases[] = {
+        {"fits", u"板蓝根"_s, 0},
+        {"two lines", u"复方丹参滴丸"_s, 2},
+        {"three lines", u"注射用头孢哌酮钠舒巴坦钠"_s, 3},
+        {"its own line break", u"板蓝根\n颗粒"_s, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        A4Surface a;
+        PrintSurface& s = a.s;
+        s.StartDoc();
+        s.setCurrentY(1000);
+        s.StartTable();
+        s.AddTable(u"+0.7<in|+0.4>in"_s, QString(), TableRows{{c.text, u"1瓶"_s}, {u"甘草"_s, u"3g"_s}});
+        s.setTableCell(tcFontSize, 9);
+        s.setTableCell(tcRowHeight, 1, 0, 2, 1, u"0.25in"_s);
+        s.setTableBorder(tbNone);
+        s.EndTable();
+        s.EndDoc();
+        EXPECT_TRUE(cellsHoldTheirText(s.pages()));
+        const PrintFont font{u"宋体"_s, 9};
+        const int first = c.lines == 0 ? 360 : tableRowHeightFor(c.lines, font);
+        const PrintOp* quantity = cellOp(s.page(1), 0, 1, 1);
+        const PrintOp* next = cellOp(s.page(1), 0, 2, 1);
+        ASSERT_NE(quantity, nullptr);
+        ASSERT_NE(next, nullptr);
+        EXPECT_EQ(next->box.top(), quantity->box.top() + first);
+        EXPECT_EQ(s.CurrentY(), 1000 + first + 360) << "the next row as set";
+    }
+}
+
 // The same text in faces that take turns on a page: each is placed by its
 // own width and drawn in its own face and line band, as it is when written
 // alone on a page (a width or a face of the text before must not carry over).

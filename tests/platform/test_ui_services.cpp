@@ -2,14 +2,24 @@
 #include "platform/QtTranslation.h"
 #include "platform/UiServices.h"
 #include "support/KeyPresses.h"
+#include "support/ProgramFonts.h"
 #include "support/ShownModally.h"
+#include "support/TextShown.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -314,6 +324,54 @@ TEST(QtMessageBoxTest, SitsCentredOnItsWindowAndFitsItsTitle)
     }
 }
 
+// A box's text as its label holds it, and whether the label shows it whole.
+struct BoxTextSeen
+{
+    QString text;
+    ::testing::AssertionResult fits = ::testing::AssertionFailure() << "no box shown";
+
+    void see(QMessageBox* box)
+    {
+        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_NE(label, nullptr);
+        text = label->text();
+        fits = labelShowsWholeText(label);
+    }
+};
+
+// A path has no blank to wrap at: the box shows it whole however long it
+// is, the file's name and what is asked about it included, in the faces the
+// program draws with (a desktop of larger text too).
+TEST(QtMessageBoxTest, ShowsALongPathWhole)
+{
+    const QString name = QStringLiteral("long_term_order_sheet_wang_jianhua_bed01_printed_2026_12_16.pdf");
+    const struct {
+        const char* name;
+        QString folder;
+    } cases[] = {
+        {"folders of Han names", QStringLiteral("/home/nurse/文档/病区打印/长期医嘱单/")},
+        {"a folder's name wider than the screen",
+         QStringLiteral("/home/nurse/") + QString(200, QLatin1Char('x')) + QStringLiteral("/")},
+    };
+    for (const int pointSize : {0, 14}) {
+        const ProgramFonts fonts(pointSize);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(pointSize) + " pt");
+            const QString text = QStringLiteral("%1 已存在。\n要替换它吗？").arg(c.folder + name);
+            BoxTextSeen seen;
+            ShownModally<QMessageBox> driver([&](QMessageBox* box) {
+                seen.see(box);
+                box->reject();
+            });
+            MsgBox(text, vbYesNo + vbExclamation + vbDefaultButton2, QStringLiteral("打印"));
+            ASSERT_TRUE(driver.shown);
+            EXPECT_TRUE(seen.fits);
+            // What it shows is the text asked, with places to wrap that show nothing.
+            EXPECT_EQ(seen.text.remove(QChar(0x200B)), text);
+        }
+    }
+}
+
 TEST(QtInputBoxTest, CancelGivesNothingAndOkTheText)
 {
     {
@@ -334,3 +392,44 @@ TEST(QtInputBoxTest, CancelGivesNothingAndOkTheText)
 }
 
 } // namespace
+
+
+// Printing to a file that exists, Qt's print dialog asks before it replaces
+// it: its box, too, shows the file's whole path.
+TEST(QtPrintDialogTest, AsksAboutReplacingAFileWithItsWholePath)
+{
+    ASSERT_NE(installQtChineseTranslation(*qApp), nullptr);
+    const ProgramFonts fonts;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QString(200, QLatin1Char('x')) + QStringLiteral(".pdf"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    BoxTextSeen seen;
+    ShownModally<QMessageBox> asked([&](QMessageBox* box) {
+        seen.see(box);
+        pressKey(box, Qt::Key_Escape);
+    });
+    ShownModally<QPrintDialog> printing([&](QPrintDialog* dialog) {
+        // The last printer is Qt's own: printing to a file.
+        auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+        ASSERT_NE(printers, nullptr);
+        printers->setCurrentIndex(printers->count() - 1);
+        auto* file = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+        ASSERT_NE(file, nullptr);
+        ASSERT_TRUE(file->isEnabled());
+        file->setText(path);
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        ASSERT_NE(buttons, nullptr);
+        QTest::mouseClick(buttons->buttons().first(), Qt::LeftButton);
+        dialog->reject();
+    });
+    QPrinter printer;
+    UiServices::instance().printerSetup(printer, QStringLiteral("打印设置"));
+    ASSERT_TRUE(printing.shown);
+    ASSERT_TRUE(asked.shown);
+    EXPECT_TRUE(seen.fits);
+    EXPECT_TRUE(seen.text.remove(QChar(0x200B)).startsWith(QDir::toNativeSeparators(path))) << seen.text.toStdString();
+}

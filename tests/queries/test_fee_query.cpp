@@ -109,9 +109,9 @@ TEST_F(FeeServer, GridLinesOfRepeatedValuesShowEachLinesOwn)
                        {QString::fromLatin1(l[0]), QString::fromLatin1(l[1]), QString::fromLatin1(l[2]),
                         QString::fromLatin1(l[2]), QString::fromLatin1(l[3])});
     const QStringList expected{
-        QStringLiteral("10|2|18|2024-03-01 08:05:09"), QStringLiteral("10|2|20|2024-03-01 08:05:09"),
-        QStringLiteral("5|4|20|2024-03-01 08:05:09"),  QStringLiteral("9|2|18|2024-03-01 08:05:10"),
-        QStringLiteral("25|1|25|2024-03-02 10:00:00"),
+        QStringLiteral("10.0000|2|18|2024-03-01 08:05:09"), QStringLiteral("10.0000|2|20|2024-03-01 08:05:09"),
+        QStringLiteral("5.0000|4|20|2024-03-01 08:05:09"),  QStringLiteral("9.0000|2|18|2024-03-01 08:05:10"),
+        QStringLiteral("25.0000|1|25|2024-03-02 10:00:00"),
     };
     InpBillDetails server;
     for (int reading = 1; reading <= 2; ++reading) {
@@ -157,12 +157,12 @@ TEST_F(FeeServer, GridLinesShowEachValueAsItsCell)
                        {QString::fromLatin1(l.no), l.cls, l.name, l.size, l.amount, l.unit, l.costs, l.charges,
                         QString::fromLatin1(l.time), l.performed, l.ordered, l.op});
     const QStringList expected{
-        QStringLiteral("西药|注射用头孢曲松钠（罗氏）|1g×10支/盒|盒|4|2.5|9.99|西药房|内科一|N001|2024-03-10 00:00:00"),
+        QStringLiteral("西药|注射用头孢曲松钠（罗氏）|1g×10支/盒|盒|4.0000|2.5|9.99|西药房|内科一|N001|2024-03-10 00:00:00"),
         QStringLiteral("检验|血常规||次|3.3333|3|10|检验科|内科一|N002|2024-03-10 08:00:01"),
-        QStringLiteral("西药|青霉素|80万U|支|10|-2|-18|西药房|内科一|N001|2024-03-10 09:30:00"),
-        QStringLiteral("||||5|1|5||||2024-03-10 10:00:00"),
-        QStringLiteral("其他|\U00020000药|x|ml|0.5|0.1|0.05|||N003|2024-03-10 11:11:11"),
-        QStringLiteral("西药|") + longName + QStringLiteral("||片|3|0|0|西药房|内科一|N001|2024-03-10 23:59:59"),
+        QStringLiteral("西药|青霉素|80万U|支|10.0000|-2|-18|西药房|内科一|N001|2024-03-10 09:30:00"),
+        QStringLiteral("||||5.0000|1|5||||2024-03-10 10:00:00"),
+        QStringLiteral("其他|\U00020000药|x|ml|0.5000|0.1|0.05|||N003|2024-03-10 11:11:11"),
+        QStringLiteral("西药|") + longName + QStringLiteral("||片|3.0000|0|0|西药房|内科一|N001|2024-03-10 23:59:59"),
     };
     InpBillDetails server;
     for (int reading = 1; reading <= 2; ++reading) {
@@ -211,11 +211,11 @@ TEST_F(FeeServer, LinesShowTheBilledPriceAndTheQuantityAsTyped)
         const char* gridAmount;
         const char* printed;  // 数量|金额|小计
     } lines[] = {
-        {"21", "0.333000004291534", "36", "11.99", "11.99", "36", "0.333", "0.333|36.00|11.99"},
-        {"22", "1.5", "12.01", "18.02", "9.01", "12.01", "1.5", "1.5|12.01|9.01"},
-        {"23", "-0.333000004291534", "36", "-11.99", "-11.99", "36", "-0.333", "-0.333|36.00|-11.99"},
+        {"21", "0.333000004291534", "36", "11.99", "11.99", "36.0000", "0.333", "0.333|36.0000|11.99"},
+        {"22", "1.5", "12.01", "18.02", "9.01", "12.0100", "1.5", "1.5|12.0100|9.01"},
+        {"23", "-0.333000004291534", "36", "-11.99", "-11.99", "36.0000", "-0.333", "-0.333|36.0000|-11.99"},
         // Stored without a price: the amount over the quantity.
-        {"24", "4", "0", "10", "10", "2.5", "4", "4|2.50|10.00"},
+        {"24", "4", "0", "10", "10", "2.5000", "4", "4|2.5000|10.00"},
     };
     for (const auto& l : lines)
         store->execute(QStringLiteral("insert into inpbill.dbo.inp_bill_detail (item_no, item_class, item_name,"
@@ -582,10 +582,10 @@ TEST_F(FeeDocuments, BodiesSortByClassAndSumExactly)
     QStringList rows;
     for (const QStringList& r : body.rows)
         rows << r.join(QLatin1Char('|'));
-    EXPECT_EQ(rows, (QStringList{QStringLiteral("西药|青霉素|80万U|支|2|9.00|18.00|2024-03-01 08:05:09"),
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("西药|青霉素|80万U|支|2|9.0000|18.00|2024-03-01 08:05:09"),
                                  QStringLiteral("|维生素C|0.1g|片|0|0|3.00|2024-03-03 23:59:59"),
-                                 QStringLiteral("|葡萄糖|500ml|瓶|1|9.50|9.50|2024-03-04 00:00:00"),
-                                 QStringLiteral("检验|血常规||次|1|25.00|25.00|2024-03-02 10:00:00"),
+                                 QStringLiteral("|葡萄糖|500ml|瓶|1|9.5000|9.50|2024-03-04 00:00:00"),
+                                 QStringLiteral("检验|血常规||次|1|25.0000|25.00|2024-03-02 10:00:00"),
                                  QStringLiteral("|||||||"),
                                  QStringLiteral("|合 计|||||55.50|")}));
     EXPECT_EQ(body.total, Currency::fromString(QStringLiteral("55.5")));

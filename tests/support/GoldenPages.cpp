@@ -140,6 +140,9 @@ QString goldenText(const std::vector<PrintPage>& pages)
 ::testing::AssertionResult matchesGoldenFile(const std::vector<PrintPage>& pages, const QString& path)
 {
     const QString drawn = goldenText(pages);
+    // A stored form never keeps a cell that cuts its text.
+    if (::testing::AssertionResult held = cellsHoldTheirText(pages); !held)
+        return held;
     if (qEnvironmentVariable("NUVAREL_GOLDEN_UPDATE") == QLatin1String("1")) {
         QDir().mkpath(QFileInfo(path).path());
         QSaveFile file(path);
@@ -157,4 +160,16 @@ QString goldenText(const std::vector<PrintPage>& pages)
     return ::testing::AssertionFailure() << "pages differ from " << path.toStdString() << "\n"
                                          << readableDiff(linesOf(stored), linesOf(drawn)).toStdString()
                                          << "(NUVAREL_GOLDEN_UPDATE=1 rewrites the file when the change is meant)";
+}
+
+::testing::AssertionResult cellsHoldTheirText(const std::vector<PrintPage>& pages)
+{
+    QStringList cut;
+    for (size_t p = 0; p < pages.size(); ++p)
+        for (const PrintOp& op : pages[p].ops)
+            if (!cellHoldsItsText(op))
+                cut << QStringLiteral("page %1: %2").arg(p + 1).arg(opLine(op));
+    if (cut.isEmpty())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "cells that cut their text:\n" << cut.join(QLatin1Char('\n')).toStdString();
 }

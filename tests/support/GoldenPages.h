@@ -28,10 +28,16 @@ struct PrintPage;
 // with NUVAREL_GOLDEN_UPDATE=1: the stored form is rewritten from the pages
 // (the check then passes) and the change shows in the file's diff for review.
 
+// Every table cell of the pages shows its whole text (cellHoldsItsText);
+// the cells that do not are named.
+::testing::AssertionResult cellsHoldTheirText(const std::vector<PrintPage>& pages);
+
 // The stored form of the pages.
 QString goldenText(const std::vector<PrintPage>& pages);
 
-// Compares with tests/fixtures/golden/<name>.txt of the source tree.
+// Compares with tests/fixtures/golden/<name>.txt of the source tree; the
+// pages' table cells must also hold their texts (cellsHoldTheirText), what
+// is stored or not.
 ::testing::AssertionResult matchesGolden(const std::vector<PrintPage>& pages, const QString& name);
 
 // The same against a file named by its path.

@@ -4,6 +4,7 @@
 #include "support/KeyPresses.h"
 #include "support/MessageBoxes.h"
 #include "support/ProgramFonts.h"
+#include "support/TextShown.h"
 #include "support/ShownModally.h"
 #include "template_import/windows/frmMiseUpdate.h"
 #include "template_import/ImportedOrders.h"
@@ -13,8 +14,6 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStyle>
-#include <QStyleOptionFrame>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -225,18 +224,8 @@ TEST_F(TemplateImportTest, TheStartTimeAndTheWardShowWhole)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
         EXPECT_EQ(shown.txtDept->text(), gSysParam.Ward_Name);
         EXPECT_TRUE(QDateTime::fromString(shown.mskStartTime->text(), QStringLiteral("yyyy-MM-dd HH:mm")).isValid());
-        for (QLineEdit* box : {shown.mskStartTime, shown.txtDept}) {
-            SCOPED_TRACE(box->objectName().toStdString());
-            QStyleOptionFrame frame;
-            frame.initFrom(box);
-            frame.lineWidth = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, box);
-            const QMargins margins = box->textMargins();
-            // The text area less the line edit's own margin of 2 pixels a
-            // side and the caret.
-            const int room = box->style()->subElementRect(QStyle::SE_LineEditContents, &frame, box).width()
-                             - margins.left() - margins.right() - 2 * 2 - 1;
-            EXPECT_GE(room, box->fontMetrics().horizontalAdvance(box->displayText())) << box->displayText().toStdString();
-        }
+        for (QLineEdit* box : {shown.mskStartTime, shown.txtDept})
+            EXPECT_TRUE(boxShowsWholeText(box));
     }
 }
 

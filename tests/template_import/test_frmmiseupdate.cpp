@@ -14,8 +14,10 @@
 #include "platform/VbValue.h"
 #include "servers/PickerServices.h"
 #include "support/WardWorkstation.h"
+#include "support/GridShown.h"
 #include "support/KeyPresses.h"
 #include "support/MouseClicks.h"
+#include "support/ProgramFonts.h"
 #include "support/SpecPickList.h"
 #include "support/Utf8.h"
 #include "template_import/ImportOrderEditor.h"
@@ -440,6 +442,34 @@ TEST_F(ImportEditorTest, OtherLinesAreChargedTodaysListPriceAtThePatientsRate)
                                   " and order_no = ? and order_sub_no = 1 and item_code = ?"),
                    {Patient, editor->Orderno, QString::fromUtf8(c.code)});
         EXPECT_DOUBLE_EQ(CDbl(price), c.charged) << c.code;
+    }
+}
+
+// A price is shown with the four places the price list keeps prices to,
+// whatever places the price has, and whole in its column.
+TEST_F(ImportEditorTest, APriceIsShownWithThePriceListsPlaces)
+{
+    const ProgramFonts fonts;
+    const struct {
+        double listed;
+        const char* shown;
+    } cases[] = {{2.975, "2.9750"}, {6, "6.0000"}, {12.3456, "12.3456"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        store->execute(QStringLiteral("update hiscomm.price_list set price = ? where item_code = 'E0001'"), {c.listed});
+        window.header.patient.chargeType = u8("自费");
+        openAt(2, 1);
+        editor->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
+        FlexGrid* g = editor->grdOrderCosts;
+        int row = 0;
+        for (int r = 1; r < g->Rows(); ++r)
+            if (g->TextMatrix(r, CostItemCode) == QLatin1String("E0001"))
+                row = r;
+        ASSERT_GT(row, 0);
+        EXPECT_EQ(g->model()->index(row, CostPrice).data(Qt::DisplayRole).toString(), QString::fromLatin1(c.shown));
+        EXPECT_TRUE(cellsFitTheirColumns(*g, row));
+        editor->hide();
     }
 }
 

@@ -13,6 +13,7 @@
 #include "core/SharedWindow.h"
 #include "db/Recordset.h"
 #include "platform/DialogParts.h"
+#include "platform/Currency.h"
 #include "platform/FlexGrid.h"
 #include "platform/FlexGridColumns.h"
 #include "platform/GridRowSource.h"
@@ -133,6 +134,8 @@ void frmOrderCosts::buildControls()
     dtEndDate->setObjectName(QStringLiteral("dtEndDate"));
     dtEndDate->setCalendarPopup(true);
     dtEndDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    keepRoomForDate(dtStartDate);
+    keepRoomForDate(dtEndDate);
     cmbItemClass = new QComboBox(query);
     cmbItemClass->setObjectName(QStringLiteral("cmbItemClass"));
     cmbClassCode = new QComboBox(query);
@@ -282,7 +285,7 @@ void frmOrderCosts::InitCostGrid()
         {"项目名称", 2500, "", L},
         {"规格", 1200, "", L},
         {"单位", 600, "", L},
-        {"单价", 1300, "#####0.00", R},
+        {"单价", 1300, PriceFormat, R},
         {"数量", 1000, "9990.099", R},
         {"金额", 1300, "###0.00", R},
         {"执行科室", 1600, "", L},
@@ -324,7 +327,7 @@ void frmOrderCosts::InitPrintGrid()
         {"规格", 900},
         {"数量", 1000, "", R},
         {"单位", 800, "", R},
-        {"单价", 1000, "###,##0.00", R},
+        {"单价", 1000, PriceFormat, R},
         {"应收", 1500, "###,##0.00", R},
         {"实收", 1500, "###,##0.00", R},
         {"执行科室", 1500},

@@ -41,6 +41,7 @@ QDateEdit* datePicker(const char* name, QWidget* parent)
     picker->setObjectName(QString::fromLatin1(name));
     picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     picker->setCalendarPopup(true);
+    keepRoomForDate(picker);
     return picker;
 }
 

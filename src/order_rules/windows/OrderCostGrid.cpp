@@ -3,6 +3,7 @@
 #include "core/ChargeEntryGrid.h"
 #include "core/PriceClasses.h"
 #include "order_rules/ChargeLines.h"
+#include "platform/Currency.h"
 #include "platform/FlexGrid.h"
 #include "platform/FlexGridColumns.h"
 #include "platform/VbValue.h"
@@ -104,13 +105,14 @@ void OrderCostGrid::layOut()
         {.heading = "数量", .width = 1100, .format = "###0.####"},
         {.hidden = true},
         {.hidden = true},
-        {.heading = "单价", .width = 1500, .format = "##0.00##"},
+        {.heading = "单价", .width = 1500, .format = PriceFormat},
         {.hidden = true},
         {.hidden = true},
         {.hidden = true},
     };
     static_assert(std::size(columns) == CostColumnCount);
     setGridColumns(*grid_, columns);
+    keepColumnsInView(*grid_);
 }
 
 ChargeLine OrderCostGrid::line(int row) const

@@ -95,6 +95,7 @@ void OrderEditorForm::createOrderControls()
     txtDuration = line("txtDuration");
     cmbDurationUnits = combo("cmbDurationUnits");
     mskStartTime->setMaxLength(16);
+    keepRoomForTime(mskStartTime);
     txtDuration->setMaxLength(64);
     setBoxTag(txtPerformBy, QString());
     setBoxTag(txtEnterDoctor, QString());
@@ -153,6 +154,7 @@ void OrderEditorForm::createStopFields()
     txtStopDoctor = namedLineEdit(frameOrder, "txtStopDoctor");
     txtNurse = namedLineEdit(frameOrder, "txtNurse");
     mskStopTime->setMaxLength(16);
+    keepRoomForTime(mskStopTime);
 }
 
 void OrderEditorForm::wireOrderControls()

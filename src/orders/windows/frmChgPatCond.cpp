@@ -57,6 +57,7 @@ frmChgPatCond::frmChgPatCond(QWidget* parent) : QDialog(parent)
     cmbCondition = newList(Frame2, "cmbCondition");
     txtDoctor = namedLineEdit(Frame2, "txtDoctor");
     txtLastOperTime = namedLineEdit(Frame2, "txtLastOperTime");
+    keepRoomForTime(txtLastOperTime);
 
     cbSave = namedControl<QPushButton>(this, "cbSave", QStringLiteral("保存[&S]"));
     cbCancel = namedControl<QPushButton>(this, "cbCancel", QStringLiteral("取消[&C]"));

@@ -19,6 +19,7 @@ QDateEdit* namedDateBox(QWidget* parent, const char* name)
     d->setObjectName(QString::fromLatin1(name));
     d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     d->setCalendarPopup(true);
+    keepRoomForDate(d);
     return d;
 }
 

@@ -10,6 +10,7 @@
 #include "pharmacy/StockLines.h"
 #include "pharmacy/windows/PharmacyWidgets.h"
 #include "platform/DialogParts.h"
+#include "platform/Currency.h"
 #include "platform/FlexGrid.h"
 #include "platform/FlexGridColumns.h"
 #include "platform/GridRowSource.h"
@@ -49,9 +50,9 @@ constexpr GridColumn kStockColumns[] = {
     {.heading = "单位", .width = 500, .alignment = flexAlignCenterCenter},
     kHidden, kHidden, kHidden, kHidden, kHidden, kHidden,
     {.heading = "库存数量", .width = 1000, .format = "#,###,##0.00", .alignment = flexAlignRightCenter},
-    {.heading = "进货价", .width = 0, .format = "###,##0.00", .alignment = flexAlignRightCenter},
+    {.heading = "进货价", .width = 0, .format = PriceFormat, .alignment = flexAlignRightCenter},
     kHidden,
-    {.heading = "零售价", .width = 700, .format = "###,##0.00", .alignment = flexAlignRightCenter},
+    {.heading = "零售价", .width = 1000, .format = PriceFormat, .alignment = flexAlignRightCenter},
     kHidden,
     {.heading = "生产厂家", .width = 1700, .alignment = flexAlignLeftCenter},
     {.heading = "批号", .width = 900, .alignment = flexAlignLeftCenter},

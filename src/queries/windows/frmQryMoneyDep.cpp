@@ -73,6 +73,7 @@ void frmQryMoneyDep::buildControls()
     for (QDateTimeEdit* d : {DTPStart, DTPEnd}) {
         d->setDisplayFormat(QStringLiteral("yyyy年MM月dd日 HH:mm:ss"));
         d->setCalendarPopup(true);
+        keepRoomForDate(d);
     }
     txtDept = new QLineEdit(this);
     cboCountClass = new QComboBox(this);

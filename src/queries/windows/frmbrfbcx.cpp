@@ -149,6 +149,7 @@ void frmbrfbcx::buildControls()
     for (QDateEdit* d : {dtStartDate, dtEndDate}) {
         d->setCalendarPopup(true);
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        keepRoomForDate(d);
     }
     cmbItemClass = new QComboBox(Frame2);
     cmbClassCode = new QComboBox(Frame2);

@@ -157,6 +157,7 @@ void FrmMiseDaoRu::buildControls()
     comMBCode->hide();
     mskStartTime = namedLineEdit(frameTemplate, "mskStartTime");
     mskStartTime->setInputMask(QStringLiteral("9999-99-99 99:99"));
+    keepRoomForTime(mskStartTime);
     txtEnterDoctor = namedLineEdit(frameTemplate, "txtEnterDoctor");
     txtEnterDoctor->setToolTip(QStringLiteral("请直接输入拼音字头码"));
     txtDept = namedLineEdit(frameTemplate, "txtDept");
