@@ -45,6 +45,16 @@ void makeFixedSizeDialog(QWidget* dialog);
 // the program's composition root.
 void keepWindowsInsideScreen();
 
+// Every text box of the program holds no format control (see
+// withFormatControlsShown, platform/ShownText.h): a text the program sets
+// into a box, a stored name or order text, shows each control as its marker,
+// so that the box shows the text's characters in their stored order; a
+// control typed or pasted is refused with the rest of that edit. Installed
+// once, by the program's composition root; it takes each box as the box is
+// first readied to show, and leaves alone a box that checks its text itself
+// (a date or number box).
+void guardTextBoxes();
+
 // A laid-out window taller than its screen's free area (a 1024 x 768 screen
 // less its task bar) would open with its bottom edge, and its buttons, out
 // of reach. Called as the window shows, before it is placed: `giving` (a

@@ -9,3 +9,17 @@
 // terminal raw; longer than maxChars characters (when maxChars > 0), cut
 // there with "…".
 QString shownText(const QString& text, int maxChars = 0);
+
+// A text read from the store or another system as a nurse is shown it: each
+// format control (category Cf: the bidirectional embeddings, overrides,
+// isolates and marks, zero-width spaces and joiners, the byte-order mark,
+// tag characters …) written as a marker "<U+202E>", every other character
+// as it stands. Such a control would otherwise change the order the text is
+// shown in or hide part of it ("青霉素注射液 \u202Egm 005" shows as "青霉素注射液 500 mg");
+// shown so, the characters appear in the order they are stored. Applying it
+// twice changes nothing more.
+QString withFormatControlsShown(const QString& text);
+// The text less its format controls: what a box keeps of a text typed or
+// pasted into it.
+QString withoutFormatControls(const QString& text);
+bool hasFormatControls(const QString& text);

@@ -110,14 +110,17 @@ std::optional<int> msgBoxEscapeAnswer(int buttons)
     }
 }
 
+// A box names stored texts (an order, a patient): their format controls are
+// shown as markers, whichever facade shows the box.
 int MsgBox(const QString& prompt, int buttons, const QString& title)
 {
-    return UiServices::instance().msgBox(prompt, buttons, title);
+    return UiServices::instance().msgBox(withFormatControlsShown(prompt), buttons, withFormatControlsShown(title));
 }
 
 std::optional<QString> InputBox(const QString& prompt, const QString& title, const QString& defaultText)
 {
-    return UiServices::instance().inputBox(prompt, title, defaultText);
+    return UiServices::instance().inputBox(withFormatControlsShown(prompt), withFormatControlsShown(title),
+                                           defaultText);
 }
 
 void openExportedFile(const QString& path, const QString& title)

@@ -39,7 +39,10 @@ public:
 
     // A later write to the same cell replaces the earlier one. An empty text
     // leaves the cell blank (in a template: keeps its format, drops its value).
-    void setText(int row, int col, const QString& text) { cells_[{row, col}] = text; }
+    // The text as the lists show it: format controls as markers
+    // (withFormatControlsShown), so that a disguised stored text cannot act
+    // in the spreadsheet program either.
+    void setText(int row, int col, const QString& text) { cells_[{row, col}] = exportedText(text); }
     void setNumber(int row, int col, double number) { cells_[{row, col}] = number; }
     // Only new workbooks take column settings; a template keeps its own.
     void setColumns(int first, int last, double width, bool asText = false)
@@ -52,6 +55,8 @@ public:
     const std::vector<Columns>& columns() const { return columns_; }
 
 private:
+    static QString exportedText(const QString& text);
+
     QString name_;
     std::map<std::pair<int, int>, WorkbookValue> cells_;
     std::vector<Columns> columns_;

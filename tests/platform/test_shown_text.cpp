@@ -1,5 +1,7 @@
 #include "platform/ShownText.h"
 
+#include "support/DisguisedTexts.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -23,6 +25,22 @@ TEST(ShownText, ControlCharactersAreEscapedAndLongTextIsCut)
     };
     for (const auto& c : cases)
         EXPECT_EQ(shownText(c.text, c.max), c.shown) << c.text.toStdString();
+}
+
+TEST(ShownText, FormatControlsShowAsMarkersAndEveryOtherCharacterAsItStands)
+{
+    std::vector<DisguisedText> cases = disguisedTexts();
+    cases.push_back({QStringLiteral("王建华 0.5g qd Ab-12（饭后）😀𠀀"), QStringLiteral("王建华 0.5g qd Ab-12（饭后）😀𠀀")});
+    // A tag character lies outside the basic plane: one marker, not two halves.
+    cases.push_back({QStringLiteral("5") + QString::fromUcs4(U"󠀱") + QStringLiteral("0 mg"),
+                     QStringLiteral("5<U+E0031>0 mg")});
+    cases.push_back({QString(), QString()});
+    for (const DisguisedText& c : cases) {
+        EXPECT_EQ(withFormatControlsShown(c.stored), c.shown) << c.stored.toStdString();
+        EXPECT_EQ(withFormatControlsShown(c.shown), c.shown) << c.stored.toStdString();
+        EXPECT_EQ(hasFormatControls(c.stored), c.stored != c.shown) << c.stored.toStdString();
+    }
+    EXPECT_EQ(withoutFormatControls(QStringLiteral("青霉素注射液 ‮gm 005​")), QStringLiteral("青霉素注射液 gm 005"));
 }
 
 } // namespace
