@@ -323,6 +323,11 @@ void showWholeText(QLineEdit* box, const QString& text)
         box->style()->sizeFromContents(QStyle::CT_LineEdit, &frame, QSize(needed, box->height()), box).width());
 }
 
+void showStoredText(QLabel* label, const QString& text)
+{
+    label->setText(withFormatControlsShown(text));
+}
+
 QString boxTag(const QObject* box)
 {
     return box->property(TagProperty).toString();

@@ -82,6 +82,10 @@ void layOutTextsOnceShown(QWidget* window, std::initializer_list<QLineEdit*> box
 // text: a number scrolled in its box would hide digits at one end.
 void showWholeText(QLineEdit* box, const QString& text);
 
+// A label showing a text read from the store (a name, an item), its format
+// controls as markers as a box shows them (see guardTextBoxes).
+void showStoredText(QLabel* label, const QString& text);
+
 // The text a box carries beside the one it shows, as the code of the name in
 // a picked box ("Tag"); empty when none was set.
 QString boxTag(const QObject* box);

@@ -9,6 +9,7 @@
 #include "core/SharedRecords.h"
 #include "core/SharedWindow.h"
 #include "platform/Currency.h"
+#include "platform/DialogParts.h"
 #include "platform/FlexGrid.h"
 #include "platform/Keys.h"
 #include "platform/OleColor.h"
@@ -210,7 +211,7 @@ frmsetsheet::frmsetsheet(QWidget* parent) : ChargeTemplateWindow(QStringLiteral(
     owner.clearLine = [this](int row) { ClearItemRow(row); };
     owner.deleteLine = [this] { deleteItemRow(true); };
     owner.nextCell = [this] { MoveToNextItemCell(); };
-    owner.tell = [this](const QString& why) { labHint->setText(why); };
+    owner.tell = [this](const QString& why) { showStoredText(labHint, why); };
     itemEntry = new ChargeEntryGrid(vfgLabItems, options, owner);
 
     // After the entry's own checks: a name the price list did not fill
