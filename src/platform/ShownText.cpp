@@ -6,6 +6,8 @@ QString shownText(const QString& text, int maxChars)
     QString kept = cut ? text.left(maxChars) : text;
     if (cut && kept.back().isHighSurrogate())
         kept.chop(1);
+    // A log line or a terminal shows a stored text in its stored order too.
+    kept = withFormatControlsShown(kept);
     QString shown;
     shown.reserve(kept.size() + 2);
     for (const QChar c : kept) {

@@ -6,7 +6,8 @@
 // programs or files give) as it may stand in a log line, on standard error
 // or in a message: every control character written as an escape (\n, \r,
 // \t, \x1b …), so one input can neither split a log line nor reach a
-// terminal raw; longer than maxChars characters (when maxChars > 0), cut
+// terminal raw, and every format control as its marker (see
+// withFormatControlsShown); longer than maxChars characters (when maxChars > 0), cut
 // there with "…".
 QString shownText(const QString& text, int maxChars = 0);
 

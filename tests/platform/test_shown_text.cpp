@@ -22,6 +22,9 @@ TEST(ShownText, ControlCharactersAreEscapedAndLongTextIsCut)
         {QStringLiteral("ab\ncd"), 3, QStringLiteral("ab\\n…")},
         // Nor a character outside the basic plane.
         {QStringLiteral("a𠀀b"), 2, QStringLiteral("a…")},
+        // A format control cannot turn the rest of the line around.
+        {QStringLiteral("青霉素 \u202Egm 005\n"), 0, QStringLiteral("青霉素 <U+202E>gm 005\\n")},
+        {QStringLiteral("ab\u202Ecd"), 3, QStringLiteral("ab<U+202E>…")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(shownText(c.text, c.max), c.shown) << c.text.toStdString();
