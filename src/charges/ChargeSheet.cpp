@@ -4,6 +4,7 @@
 #include "core/Dictionaries.h"
 #include "core/ErrorReporter.h"
 #include "core/MoneyChecks.h"
+#include "core/SharedRecords.h"
 #include "db/Recordset.h"
 #include "platform/UiServices.h"
 #include "platform/VbValue.h"
@@ -133,6 +134,14 @@ void clearChargeItem(EnteredCharge& c)
     c.charges.reset();
     c.itemNo.reset();
     c.itemCode.clear();
+}
+
+std::optional<PerformingDept> pickedItemPerformer()
+{
+    const QString name = GetDeptName(gLaunch.DeptCode);
+    if (Trim(name).isEmpty())
+        return std::nullopt;
+    return PerformingDept{gLaunch.DeptCode, name};
 }
 
 std::optional<QString> chargeFault(const EnteredCharge& c, bool mayEnterNonPositive)

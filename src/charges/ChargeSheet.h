@@ -99,6 +99,16 @@ QString chargeCellText(const EnteredCharge& charge, int col);
 // amount, item code and number (the class, departments and 应收 stay).
 void clearChargeItem(EnteredCharge& charge);
 
+// The performing department a charge line takes when its item is picked,
+// by hand on the charge sheet and in a charge template alike: the login
+// department, where it has a name; nullopt leaves the line's own.
+struct PerformingDept
+{
+    QString code;
+    QString name;
+};
+std::optional<PerformingDept> pickedItemPerformer();
+
 // The first thing a charge lacks, as the text after "第" and its row number
 // ("行,请输入收费项目"); nullopt when it is complete. A quantity of 0 or below
 // passes only for a user with the right "F"; a price must be above 0.

@@ -164,8 +164,9 @@ void WriteLog(const QString& line)
             return;
         // Quotes inside the line are written as they are: the file is read by
         // people, not parsed back. Control characters are not: one line per
-        // error, whatever the error text carries.
-        const QByteArray bytes = "\"" + toAnsi(shownText(line)) + "\"\r\n";
+        // error, whatever the error text carries; nor a text of megabytes,
+        // which a failure at every start would add again each time.
+        const QByteArray bytes = "\"" + toAnsi(shownText(boundedText(line))) + "\"\r\n";
         // One write call per line, so lines of processes logging at once do
         // not interleave.
         const ssize_t written = ::write(fd, bytes.constData(), size_t(bytes.size()));

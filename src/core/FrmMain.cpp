@@ -119,7 +119,8 @@ void FrmMain::showShared(WindowId id)
     if (!factory || !factory->sharedInstance)
         return;
     QWidget* window = requireWindow(factory->sharedInstance());
-    // Chosen again, the one window comes back to the front as it was left.
+    // Chosen again while open, the one window comes back to the front as the
+    // nurse has it; closed, the registry hands it back as new.
     if (window->isMinimized())
         window->showNormal();
     else

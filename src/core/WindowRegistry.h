@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/SharedWindow.h"
+
 #include <QString>
 #include <functional>
 #include <vector>
@@ -31,7 +33,8 @@ enum class WindowId {
 };
 
 struct WindowFactory {
-    // The window's one shared instance, created (and loaded) on first use.
+    // The window's one shared instance, created (and loaded) on first use;
+    // one opened before and closed since comes back as new.
     std::function<QWidget*()> sharedInstance;
     // A new instance for one opening; it deletes itself when closed.
     std::function<QWidget*()> newInstance;
@@ -46,12 +49,13 @@ std::vector<WindowId> registeredWindows();
 void clearWindowRegistry();
 
 // A window class under its id: the shared instance is the class's own
-// T::sharedInstance(); every other opening gets a new instance that deletes
+// T::sharedInstance(), as new when it was closed (the class is a
+// ReopenedWindow); every other opening gets a new instance that deletes
 // itself when closed, so openings never pile up hidden windows.
 template <class T>
 void registerWindowClass(WindowId id)
 {
-    registerWindow(id, WindowFactory{[]() -> QWidget* { return T::sharedInstance(); },
+    registerWindow(id, WindowFactory{[]() -> QWidget* { return sharedWindowToOpen<T>(); },
                                      []() -> QWidget* {
                                          T* window = new T;
                                          window->setAttribute(Qt::WA_DeleteOnClose);

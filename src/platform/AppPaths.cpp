@@ -45,6 +45,15 @@ QString userDataFolder()
     return folder;
 }
 
+QString documentsFolder()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty())
+        return userDataFolder();
+    QDir().mkpath(folder);
+    return folder;
+}
+
 bool isFolderWritable(const QString& folder)
 {
     if (folder.isEmpty() || !QFileInfo(folder).isDir())

@@ -13,6 +13,9 @@ QString programFolder();
 void setProgramFolderForTests(const QString& folder);
 // <XDG data folder>/Nuvarel, created when missing.
 QString userDataFolder();
+// The user's documents folder, where exports and their file dialogs go
+// (userDataFolder() where the desktop names none); created when missing.
+QString documentsFolder();
 // Whether a file can be created in the folder (tried, not guessed from the
 // permission bits, which root and read-only mounts do not follow).
 bool isFolderWritable(const QString& folder);

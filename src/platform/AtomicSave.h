@@ -13,9 +13,13 @@ class QIODevice;
 // temporary file; the exception goes on to the caller.
 //
 // False when the file could not be made or replaced; error, when given, then
-// says why (empty when write itself returned false).
+// says why in Chinese (empty when write itself returned false).
 bool saveAtomically(const QString& path, const std::function<bool(QIODevice&)>& write,
                     QString* error = nullptr);
+
+// Why a file operation failed, for a message a nurse reads: the system's own
+// texts are English. errno's value; "系统错误 N" for one without a text here.
+QString systemErrorText(int error);
 
 // As saveAtomically, for a file whose name the program chooses (a patient's
 // order sheet under his id in the documents folder): such a name can be

@@ -308,6 +308,12 @@ void enterMovesFocus(QWidget* form)
     new EnterMovesFocus(form);
 }
 
+void focusWithTextSelected(QLineEdit* box)
+{
+    box->setFocus(Qt::OtherFocusReason);
+    box->selectAll();
+}
+
 void showWholeText(QLineEdit* box, const QString& text)
 {
     box->setText(text);

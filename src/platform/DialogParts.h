@@ -86,6 +86,10 @@ void showWholeText(QLineEdit* box, const QString& text);
 // controls as markers as a box shows them (see guardTextBoxes).
 void showStoredText(QLabel* label, const QString& text);
 
+// Gives the box the focus (a hidden window gives it the focus when shown),
+// its whole text selected, so what the nurse types next replaces it.
+void focusWithTextSelected(QLineEdit* box);
+
 // The text a box carries beside the one it shows, as the code of the name in
 // a picked box ("Tag"); empty when none was set.
 QString boxTag(const QObject* box);

@@ -1,11 +1,30 @@
 #include "platform/ShownText.h"
 
+namespace {
+
+// The first maxChars characters, never half a character outside the basic
+// plane.
+QString cutAt(const QString& text, int maxChars)
+{
+    QString kept = text.left(maxChars);
+    if (!kept.isEmpty() && kept.back().isHighSurrogate())
+        kept.chop(1);
+    return kept;
+}
+
+} // namespace
+
+QString boundedText(const QString& text, int maxChars)
+{
+    if (maxChars <= 0 || text.size() <= maxChars)
+        return text;
+    return cutAt(text, maxChars) + QStringLiteral("…(共 %1 个字符)").arg(text.size());
+}
+
 QString shownText(const QString& text, int maxChars)
 {
     const bool cut = maxChars > 0 && text.size() > maxChars;
-    QString kept = cut ? text.left(maxChars) : text;
-    if (cut && kept.back().isHighSurrogate())
-        kept.chop(1);
+    QString kept = cut ? cutAt(text, maxChars) : text;
     // A log line or a terminal shows a stored text in its stored order too.
     kept = withFormatControlsShown(kept);
     QString shown;

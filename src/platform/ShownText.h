@@ -11,6 +11,15 @@
 // there with "…".
 QString shownText(const QString& text, int maxChars = 0);
 
+// The most characters a message box or a log line shows of a text.
+inline constexpr int kMostShownChars = 2000;
+
+// A text as a message box or a log line may show it: longer than maxChars
+// characters (a setting's value of megabytes that a failure repeats), cut
+// there with "…" and how long the whole was; control characters are left
+// as they are.
+QString boundedText(const QString& text, int maxChars = kMostShownChars);
+
 // A text read from the store or another system as a nurse is shown it: each
 // format control (category Cf: the bidirectional embeddings, overrides,
 // isolates and marks, zero-width spaces and joiners, the byte-order mark,

@@ -114,7 +114,10 @@ std::optional<int> msgBoxEscapeAnswer(int buttons)
 // shown as markers, whichever facade shows the box.
 int MsgBox(const QString& prompt, int buttons, const QString& title)
 {
-    return UiServices::instance().msgBox(withFormatControlsShown(prompt), buttons, withFormatControlsShown(title));
+    // A text from outside (a setting's value, a file's name) may be of any
+    // length; a box shows what a nurse can read.
+    return UiServices::instance().msgBox(withFormatControlsShown(boundedText(prompt)), buttons,
+                                         withFormatControlsShown(title));
 }
 
 std::optional<QString> InputBox(const QString& prompt, const QString& title, const QString& defaultText)

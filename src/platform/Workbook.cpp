@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdio>
 #include <dlfcn.h>
 
 namespace BuildPaths {
@@ -37,17 +38,19 @@ const WorkbookWriter* writer(QString* error)
     static const WorkbookWriter* const loaded = []() -> const WorkbookWriter* {
         const QString path = modulePath();
         if (const QString reason = untrustedPathReason(path); !reason.isEmpty()) {
-            why = QStringLiteral("the workbook writer %1 is not loaded: %2").arg(path, reason);
+            why = QStringLiteral("表格导出模块 %1 %2，不予加载").arg(path, reason);
             return nullptr;
         }
         void* module = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
         if (!module) {
-            why = QStringLiteral("the workbook writer cannot be loaded: %1").arg(QString::fromLocal8Bit(::dlerror()));
+            // The loader's own words are for IT staff, not for the box.
+            std::fprintf(stderr, "%s\n", ::dlerror());
+            why = QStringLiteral("表格导出模块 %1 不能加载，请重新安装本程序").arg(path);
             return nullptr;
         }
         auto entry = reinterpret_cast<const WorkbookWriter* (*)()>(::dlsym(module, "nvWorkbookWriter"));
         if (!entry) {
-            why = QStringLiteral("the workbook writer %1 lacks its entry").arg(path);
+            why = QStringLiteral("表格导出模块 %1 不是本程序的版本，请重新安装本程序").arg(path);
             return nullptr;
         }
         return entry();

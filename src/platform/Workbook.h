@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Currency.h"
+
 #include <QString>
 
 #include <map>
@@ -15,9 +17,20 @@
 // a symbolic link at the name is refused, and the file is its owner's alone.
 // Showing the file is the caller's: UiServices::openDocument.
 
+// A number cell that holds exactly this decimal text (money: 668.94, never
+// the nearest binary double's 668.9400000000001).
+struct WorkbookDecimal
+{
+    QString text;
+    bool operator==(const WorkbookDecimal&) const = default;
+};
+
 // What a cell receives: a text stays a text whatever it looks like (05/03 is
-// no date), a number is a number.
-using WorkbookValue = std::variant<QString, double>;
+// no date), a number is a number. A text keeps only the characters a workbook
+// may hold: the control characters other than tab, line feed and carriage
+// return (ESC, BEL, BS …), U+FFFE, U+FFFF and half surrogate pairs are
+// dropped, as nothing shows them on the screen or on paper either.
+using WorkbookValue = std::variant<QString, double, WorkbookDecimal>;
 
 // The cells of one sheet, by row and column from 1 as the spreadsheet counts
 // them (row 1, column 1 is A1).
@@ -44,6 +57,9 @@ public:
     // in the spreadsheet program either.
     void setText(int row, int col, const QString& text) { cells_[{row, col}] = exportedText(text); }
     void setNumber(int row, int col, double number) { cells_[{row, col}] = number; }
+    void setValue(int row, int col, WorkbookValue value) { cells_[{row, col}] = std::move(value); }
+    // Money, or a count kept as Currency: written as its decimal text.
+    void setDecimal(int row, int col, Currency amount) { cells_[{row, col}] = WorkbookDecimal{amount.toString()}; }
     // Only new workbooks take column settings; a template keeps its own.
     void setColumns(int first, int last, double width, bool asText = false)
     {

@@ -4,12 +4,16 @@
 
 #include <QFile>
 #include <QIODevice>
+#include <QLocale>
 #include <QTemporaryDir>
 
 #include <pugixml.hpp>
 #include <xlsxwriter.h>
 #include <zip.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,15 +27,93 @@ bool fail(QString* error, const QString& why)
     return false;
 }
 
+// ---- what a cell holds ----
+
+// XML 1.0, which every part of a workbook is, allows no control character
+// but tab, line feed and carriage return, neither U+FFFE nor U+FFFF, and no
+// half of a surrogate pair: a workbook holding one fails to open. They are
+// dropped: none has a glyph on the screen or on paper, so the text reads as
+// the nurse saw it.
+QString workbookText(const QString& text)
+{
+    QString kept;
+    kept.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        const char16_t u = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            kept += c;
+            kept += text[++i];
+        } else if ((u >= 0x20 || u == u'\t' || u == u'\n' || u == u'\r') && !c.isSurrogate() && u != 0xFFFE
+                   && u != 0xFFFF) {
+            kept += c;
+        }
+    }
+    return kept;
+}
+
+bool isNumber(const WorkbookValue& value) { return !std::holds_alternative<QString>(value); }
+
+// A number as the cell's value text: money as its own decimal text, a
+// double as the shortest text that reads back as the same double (the
+// spreadsheet would otherwise show 668.94 as 668.9400000000001).
+std::string numberText(const WorkbookValue& value)
+{
+    if (const WorkbookDecimal* decimal = std::get_if<WorkbookDecimal>(&value))
+        return decimal->text.toStdString();
+    return QString::number(std::get<double>(value), 'g', QLocale::FloatingPointShortest).toStdString();
+}
+
+QString cellName(int row, int col)
+{
+    return QStringLiteral("第%1行第%2列").arg(row).arg(col);
+}
+
+// Why the sheets cannot be written: a cell outside a sheet, a number that
+// is none. Empty when they can.
+QString cellsFault(const std::vector<WorkbookSheet>& sheets)
+{
+    for (const WorkbookSheet& sheet : sheets)
+        for (const auto& [at, value] : sheet.cells()) {
+            const auto [row, col] = at;
+            if (row < 1 || col < 1 || row > int(LXW_ROW_MAX) || col > int(LXW_COL_MAX))
+                return QStringLiteral("%1在工作表之外").arg(cellName(row, col));
+            const double* number = std::get_if<double>(&value);
+            const WorkbookDecimal* decimal = std::get_if<WorkbookDecimal>(&value);
+            bool isDecimal = true;
+            if (decimal)
+                decimal->text.toDouble(&isDecimal);
+            if ((number && !std::isfinite(*number)) || !isDecimal)
+                return QStringLiteral("%1不是有效的数字").arg(cellName(row, col));
+        }
+    return QString();
+}
+
 // ---- new workbooks ----
 
+// What libxlsxwriter's errors mean for the nurse.
+QString xlsxError(lxw_error e, int row, int col)
+{
+    switch (e) {
+    case LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED:
+        return QStringLiteral("%1的文字超过表格程序能存的 32767 个字符").arg(cellName(row, col));
+    case LXW_ERROR_MEMORY_MALLOC_FAILED: return QStringLiteral("内存不足");
+    case LXW_ERROR_CREATING_XLSX_FILE:
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_READING_TMPFILE: return QStringLiteral("不能建立工作簿的临时文件");
+    default: return QStringLiteral("表格程序库不能写出工作簿(错误号 %1)").arg(int(e));
+    }
+}
+
 // libxlsxwriter writes only to a named file, so the workbook is made in a
-// folder of its own and then copied whole to the target.
-bool buildWorkbook(const QString& file, const std::vector<WorkbookSheet>& sheets, QString* error)
+// folder of its own and then copied whole to the target. The names the
+// sheets were given go to names ("Sheet1" … for the unnamed).
+bool buildWorkbook(const QString& file, const std::vector<WorkbookSheet>& sheets, QStringList& names,
+                   QString* error)
 {
     lxw_workbook* book = workbook_new(QFile::encodeName(file).constData());
     if (!book)
-        return fail(error, QStringLiteral("cannot start a workbook"));
+        return fail(error, QStringLiteral("不能建立工作簿"));
     lxw_format* textFormat = workbook_add_format(book);
     // The built-in text format (number format 49, "@"), which every
     // spreadsheet knows without a format table of the workbook's own.
@@ -42,9 +124,11 @@ bool buildWorkbook(const QString& file, const std::vector<WorkbookSheet>& sheets
         const QByteArray name = sheet.name().toUtf8();
         lxw_worksheet* ws = workbook_add_worksheet(book, name.isEmpty() ? nullptr : name.constData());
         if (!ws) {
-            why = QStringLiteral("sheet name refused: ") + sheet.name();
+            why = QStringLiteral("工作表名“%1”不能用：最多 31 个字符，不含 [ ] : * ? / \\，各表不同名")
+                      .arg(sheet.name());
             break;
         }
+        names << QString::fromUtf8(ws->name);
         // A cell keeps the text format of its column only when it carries the
         // format itself.
         const auto formatOf = [&](int col) -> lxw_format* {
@@ -58,27 +142,27 @@ bool buildWorkbook(const QString& file, const std::vector<WorkbookSheet>& sheets
                                                      c.width < 0 ? LXW_DEF_COL_WIDTH : c.width,
                                                      c.asText ? textFormat : nullptr);
             if (c.first < 1 || c.last < c.first || e != LXW_NO_ERROR) {
-                why = QStringLiteral("columns %1 to %2 refused").arg(c.first).arg(c.last);
+                why = QStringLiteral("第%1列到第%2列的列宽设置不能用").arg(c.first).arg(c.last);
                 break;
             }
         }
         for (const auto& [at, value] : sheet.cells()) {
             const auto [row, col] = at;
-            if (row < 1 || col < 1 || row > LXW_ROW_MAX || col > LXW_COL_MAX) {
-                why = QStringLiteral("cell %1, %2 lies outside a sheet").arg(row).arg(col);
-                break;
-            }
             lxw_error e = LXW_NO_ERROR;
             if (const QString* text = std::get_if<QString>(&value)) {
-                if (!text->isEmpty())
-                    e = worksheet_write_string(ws, lxw_row_t(row - 1), lxw_col_t(col - 1),
-                                               text->toUtf8().constData(), formatOf(col));
+                if (const QString kept = workbookText(*text); !kept.isEmpty())
+                    e = worksheet_write_string(ws, lxw_row_t(row - 1), lxw_col_t(col - 1), kept.toUtf8().constData(),
+                                               formatOf(col));
             } else {
-                e = worksheet_write_number(ws, lxw_row_t(row - 1), lxw_col_t(col - 1), std::get<double>(value),
+                // The value's text is put right afterwards (writeNew): the
+                // library writes every double with 16 significant digits.
+                const WorkbookDecimal* decimal = std::get_if<WorkbookDecimal>(&value);
+                e = worksheet_write_number(ws, lxw_row_t(row - 1), lxw_col_t(col - 1),
+                                           decimal ? decimal->text.toDouble() : std::get<double>(value),
                                            formatOf(col));
             }
             if (e != LXW_NO_ERROR) {
-                why = QString::fromUtf8(lxw_strerror(e));
+                why = xlsxError(e, row, col);
                 break;
             }
         }
@@ -90,18 +174,8 @@ bool buildWorkbook(const QString& file, const std::vector<WorkbookSheet>& sheets
     if (!why.isEmpty())
         return fail(error, why);
     if (closed != LXW_NO_ERROR)
-        return fail(error, QString::fromUtf8(lxw_strerror(closed)));
+        return fail(error, xlsxError(closed, 0, 0));
     return true;
-}
-
-bool copyWhole(const QString& from, const QString& to, QString* error)
-{
-    QFile source(from);
-    if (!source.open(QIODevice::ReadOnly))
-        return fail(error, source.errorString());
-    const QByteArray bytes = source.readAll();
-    return savePrivately(
-        to, [&](QIODevice& out) { return out.write(bytes) == bytes.size(); }, error);
 }
 
 // ---- template workbooks ----
@@ -247,19 +321,18 @@ bool writeCell(pugi::xml_node cell, const std::string& prefix, const WorkbookVal
         cell.remove_child(child);
     }
     cell.remove_attribute("t");
-    if (const QString* text = std::get_if<QString>(&value)) {
-        if (text->isEmpty())
+    if (const QString* given = std::get_if<QString>(&value)) {
+        const QString text = workbookText(*given);
+        if (text.isEmpty())
             return hadFormula;
         // An inline string leaves the shared string table as the template has it.
         cell.append_attribute("t") = "inlineStr";
         pugi::xml_node t = cell.append_child((prefix + "is").c_str()).append_child((prefix + "t").c_str());
-        if (text->trimmed() != *text)
+        if (text.trimmed() != text)
             t.append_attribute("xml:space") = "preserve";
-        t.text().set(text->toUtf8().constData());
+        t.text().set(text.toUtf8().constData());
     } else {
-        cell.append_child((prefix + "v").c_str())
-            .text()
-            .set(QString::number(std::get<double>(value), 'g', QLocale::FloatingPointShortest).toUtf8().constData());
+        cell.append_child((prefix + "v").c_str()).text().set(numberText(value).c_str());
     }
     return hadFormula;
 }
@@ -345,7 +418,7 @@ std::optional<QByteArray> filledTemplate(const QByteArray& original, const std::
     zip_error_init(&ze);
     zip_source_t* buffer = zip_source_buffer_create(original.constData(), zip_uint64_t(original.size()), 0, &ze);
     if (!buffer) {
-        fail(error, QString::fromUtf8(zip_error_strerror(&ze)));
+        fail(error, QStringLiteral("内存不足"));
         zip_error_fini(&ze);
         return std::nullopt;
     }
@@ -356,7 +429,7 @@ std::optional<QByteArray> filledTemplate(const QByteArray& original, const std::
     std::unique_ptr<zip_source_t, SourceFree> bufferOwner(buffer);
     ZipHandle archive(zip_open_from_source(buffer, 0, &ze));
     if (!archive) {
-        fail(error, QStringLiteral("not a workbook: ") + QString::fromUtf8(zip_error_strerror(&ze)));
+        fail(error, QStringLiteral("模板不是工作簿文件"));
         zip_error_fini(&ze);
         return std::nullopt;
     }
@@ -375,8 +448,8 @@ std::optional<QByteArray> filledTemplate(const QByteArray& original, const std::
         const std::optional<QByteArray> bytes = part ? readEntry(archive.get(), *part) : std::nullopt;
         pugi::xml_document doc;
         if (!bytes || !parseXml(doc, *bytes)) {
-            fail(error, QStringLiteral("the template has no sheet ") +
-                            (sheet.name().isEmpty() ? QStringLiteral("1") : sheet.name()));
+            fail(error, sheet.name().isEmpty() ? QStringLiteral("模板没有可读的工作表")
+                                               : QStringLiteral("模板没有工作表“%1”").arg(sheet.name()));
             return std::nullopt;
         }
         formulaDropped = fillSheet(doc, sheet) || formulaDropped;
@@ -387,7 +460,7 @@ std::optional<QByteArray> filledTemplate(const QByteArray& original, const std::
         if (!source || zip_file_replace(archive.get(), zip_uint64_t(index), source, 0) != 0) {
             if (source)
                 zip_source_free(source);
-            fail(error, QString::fromUtf8(zip_strerror(archive.get())));
+            fail(error, QStringLiteral("不能在模板中写入工作表"));
             return std::nullopt;
         }
     }
@@ -395,7 +468,7 @@ std::optional<QByteArray> filledTemplate(const QByteArray& original, const std::
         dropCalcChain(archive.get(), keep);
 
     if (zip_close(archive.get()) != 0) {
-        fail(error, QString::fromUtf8(zip_strerror(archive.get())));
+        fail(error, QStringLiteral("不能生成填好的工作簿"));
         return std::nullopt;
     }
     archive.release();  // closed, and freed by the close
@@ -403,47 +476,83 @@ std::optional<QByteArray> filledTemplate(const QByteArray& original, const std::
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_source_open(buffer) != 0 || zip_source_stat(buffer, &st) != 0) {
-        fail(error, QStringLiteral("cannot read the filled workbook"));
+        fail(error, QStringLiteral("不能读取填好的工作簿"));
         return std::nullopt;
     }
     QByteArray filled(qsizetype(st.size), Qt::Uninitialized);
     const zip_int64_t read = zip_source_read(buffer, filled.data(), st.size);
     zip_source_close(buffer);
     if (read != zip_int64_t(st.size)) {
-        fail(error, QStringLiteral("cannot read the filled workbook"));
+        fail(error, QStringLiteral("不能读取填好的工作簿"));
         return std::nullopt;
     }
     return filled;
 }
 
+bool saveBytes(const QString& path, const QByteArray& bytes, QString* error)
+{
+    return savePrivately(
+        path, [&](QIODevice& out) { return out.write(bytes) == bytes.size(); }, error);
+}
+
+std::optional<QByteArray> readWhole(const QString& path, const QString& what, QString* error)
+{
+    QFile source(path);
+    if (!source.open(QIODevice::ReadOnly)) {
+        fail(error, QStringLiteral("不能读取%1 %2：%3").arg(what, path, systemErrorText(errno)));
+        return std::nullopt;
+    }
+    const QByteArray bytes = source.readAll();
+    if (source.error() != QFileDevice::NoError) {
+        fail(error, QStringLiteral("不能读取%1 %2").arg(what, path));
+        return std::nullopt;
+    }
+    return bytes;
+}
+
 bool writeNew(const QString& path, const std::vector<WorkbookSheet>& sheets, QString* error)
 {
+    if (const QString fault = cellsFault(sheets); !fault.isEmpty())
+        return fail(error, fault);
     QTemporaryDir work;
     if (!work.isValid())
-        return fail(error, work.errorString());
+        return fail(error, QStringLiteral("不能建立临时文件夹"));
     const QString made = work.filePath(QStringLiteral("book.xlsx"));
-    if (!buildWorkbook(made, sheets, error))
+    QStringList names;
+    if (!buildWorkbook(made, sheets, names, error))
         return false;
-    return copyWhole(made, path, error);
+    std::optional<QByteArray> bytes = readWhole(made, QStringLiteral("工作簿"), error);
+    if (!bytes)
+        return false;
+    // The numbers' own texts over those the library wrote, as a template's
+    // numbers are written.
+    std::vector<WorkbookSheet> numbers;
+    for (size_t i = 0; i < sheets.size(); ++i) {
+        WorkbookSheet& own = numbers.emplace_back(names.at(qsizetype(i)));
+        for (const auto& [at, value] : sheets[i].cells())
+            if (isNumber(value))
+                own.setValue(at.first, at.second, value);
+    }
+    if (std::any_of(numbers.cbegin(), numbers.cend(), [](const WorkbookSheet& s) { return !s.cells().empty(); })) {
+        bytes = filledTemplate(*bytes, numbers, error);
+        if (!bytes)
+            return false;
+    }
+    return saveBytes(path, *bytes, error);
 }
 
 bool fillTemplate(const QString& templatePath, const QString& path, const std::vector<WorkbookSheet>& sheets,
                   QString* error)
 {
-    QFile source(templatePath);
-    if (!source.open(QIODevice::ReadOnly))
-        return fail(error, source.errorString());
-    const QByteArray original = source.readAll();
-    source.close();
-    for (const WorkbookSheet& sheet : sheets)
-        for (const auto& [at, value] : sheet.cells())
-            if (at.first < 1 || at.second < 1 || at.first > LXW_ROW_MAX || at.second > LXW_COL_MAX)
-                return fail(error, QStringLiteral("cell %1, %2 lies outside a sheet").arg(at.first).arg(at.second));
-    const std::optional<QByteArray> filled = filledTemplate(original, sheets, error);
+    const std::optional<QByteArray> original = readWhole(templatePath, QStringLiteral("模板"), error);
+    if (!original)
+        return false;
+    if (const QString fault = cellsFault(sheets); !fault.isEmpty())
+        return fail(error, fault);
+    const std::optional<QByteArray> filled = filledTemplate(*original, sheets, error);
     if (!filled)
         return false;
-    return savePrivately(
-        path, [&](QIODevice& out) { return out.write(*filled) == filled->size(); }, error);
+    return saveBytes(path, *filled, error);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/ErrorReporter.h"
 #include "core/SharedRecords.h"
+#include "platform/AppPaths.h"
 #include "platform/AppError.h"
 #include "platform/DeferredStyleIcons.h"
 #include "platform/PrintSurface.h"
@@ -435,7 +436,7 @@ void FrmPrintPre::mnuQuit_Click()
 void FrmPrintPre::mnuExportPdf_Click()
 {
     guarded([&] {
-        QString path = UiServices::instance().saveFileName(QStringLiteral("导出PDF"), QString(),
+        QString path = UiServices::instance().saveFileName(QStringLiteral("导出PDF"), documentsFolder(),
                                                            QStringLiteral("PDF 文件 (*.pdf)"));
         if (path.isEmpty())
             return;

@@ -160,13 +160,14 @@ Currency cellAmount(const QString& text)
 
 // ---- the table ----------------------------------------------------------------
 
-std::optional<double> WorkloadTable::number(int row, int col) const
+std::optional<Currency> WorkloadTable::number(int row, int col) const
 {
     if (rowKind(row) == RowKind::Heading || col <= ColDoctor)
         return std::nullopt;
+    const QString shown = text(row, col).trimmed();
     bool isNumber = false;
-    const double value = text(row, col).trimmed().toDouble(&isNumber);
-    return isNumber ? std::optional<double>(value) : std::nullopt;
+    shown.toDouble(&isNumber);
+    return isNumber ? std::optional<Currency>(Currency::fromString(shown)) : std::nullopt;
 }
 
 WorkloadTable::WorkloadTable(std::vector<ClassItem> classes, FeeKinds kinds)

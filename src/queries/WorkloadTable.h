@@ -73,10 +73,10 @@ public:
     int cols() const { return cols_; }
     const QString& text(int row, int col) const { return rows_[size_t(row)].cells[size_t(col)]; }
     RowKind rowKind(int row) const { return rows_[size_t(row)].kind; }
-    // A result, subtotal or total cell's amount or count as a number, for a
-    // spreadsheet to add up; nullopt for the titles, names, shares (with
-    // their ％) and empty cells, which stay texts.
-    std::optional<double> number(int row, int col) const;
+    // A result, subtotal or total cell's amount or count as the decimal it
+    // shows, for a spreadsheet to add up; nullopt for the titles, names,
+    // shares (with their ％) and empty cells, which stay texts.
+    std::optional<Currency> number(int row, int col) const;
     int receiptCol() const;            // 收据笔数
     int subtotalCol() const;           // 费用小计 (应收 with both kinds)
     // One kind: the two 药品比例 columns and (小计)不含材料; -1 with both kinds.

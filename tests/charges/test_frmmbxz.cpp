@@ -11,8 +11,11 @@
 #include "support/MessageBoxes.h"
 #include "support/Utf8.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -137,6 +140,35 @@ TEST_F(TemplatePickerTest, SelectAllInvertsTicksAndNothingTickedImportsNothing)
     EXPECT_TRUE(picker->vfgLabItems->isCellTicked(1, 0));
     EXPECT_FALSE(picker->vfgLabItems->isCellTicked(2, 0));
     EXPECT_TRUE(picker->vfgLabItems->isCellTicked(3, 0));
+}
+
+// Each button answers its Alt letter wherever the focus is in the window,
+// as the buttons of the program's other windows do.
+TEST_F(TemplatePickerTest, EachButtonAnswersItsAltLetter)
+{
+    EXPECT_EQ(picker->CmdSelect->text(), u8("全选(&S)"));
+    EXPECT_EQ(picker->cmdOK->text(), u8("计价(&O)"));
+    EXPECT_EQ(picker->CmdEnd->text(), u8("关闭(&C)"));
+    picker->show();
+    QApplication::setActiveWindow(picker.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(picker.get()));
+    showOurTemplate();
+    picker->vfgLabItems->setFocus();
+    // A button's Alt letter presses it a moment later, as a click.
+    const auto altKey = [](Qt::Key letter, QPushButton* button) {
+        QSignalSpy clicked(button, &QPushButton::clicked);
+        QTest::keyClick(QApplication::focusWidget(), letter, Qt::AltModifier);
+        EXPECT_TRUE(clicked.count() > 0 || clicked.wait(5000));
+    };
+
+    altKey(Qt::Key_S, picker->CmdSelect);
+    for (int r = 1; r < picker->vfgLabItems->Rows(); ++r)
+        EXPECT_TRUE(picker->vfgLabItems->isCellTicked(r, 0)) << r;
+    altKey(Qt::Key_O, picker->cmdOK);
+    EXPECT_EQ(charges->Rows(), 5);
+    EXPECT_TRUE(picker->isVisible());
+    altKey(Qt::Key_C, picker->CmdEnd);
+    EXPECT_FALSE(picker->isVisible());
 }
 
 TEST_F(TemplatePickerTest, TemplatesOfTheSameNameAreToldApartByNumber)

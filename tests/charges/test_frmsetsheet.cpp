@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -614,6 +615,40 @@ TEST_F(TemplateSheetTest, ARowIsInsertedAndFilledWithTheKeyboardAlone)
     EXPECT_EQ(grid().Col(), Class);
     EXPECT_EQ(focused(), &grid());
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+}
+
+// A picked item takes the performing department the charge sheet gives a
+// line it picks (the login department), so that the template's line is
+// stored with one and an import charges it to that department.
+TEST_F(TemplateSheetTest, APickedItemIsStoredWithThePerformingDepartmentTheChargeSheetGives)
+{
+    gLaunch.DeptCode = QStringLiteral("0301");
+    const auto restore = qScopeGuard([] { gLaunch.DeptCode.clear(); });
+    click(2);
+    sheet->mnuEditLab_Click();
+    const auto focused = [] { return QApplication::focusWidget(); };
+    const QStringList before = storedItems("90");
+    const int row = grid().Rows();
+    grid().setFocus();
+    grid().Select(row - 1, Class);
+    QTest::keyClick(focused(), Qt::Key_Insert);
+    ASSERT_EQ(grid().Rows(), row + 1);
+    QTest::keyClick(focused(), Qt::Key_3);
+    QTest::keyClick(focused(), Qt::Key_Return);
+    typeToFocus(QStringLiteral("xcg"));
+    QTest::keyClick(focused(), Qt::Key_Return);
+    ASSERT_EQ(cell(row, Name), u8("血常规"));
+    EXPECT_EQ(cell(row, Dept), GetDeptName(QStringLiteral("0301")));
+    EXPECT_EQ(cell(row, DeptCode), QStringLiteral("0301"));
+    QTest::keyClick(focused(), Qt::Key_2);
+    QTest::keyClick(focused(), Qt::Key_Return);
+    QTest::mouseClick(sheet->cmdSave, Qt::LeftButton);
+
+    const QStringList stored = storedItems("90");
+    ASSERT_EQ(stored.size(), before.size() + 1) << ui.texts().join(u'|').toStdString();
+    EXPECT_TRUE(stored.last().startsWith(QStringLiteral("C|"))) << stored.last().toStdString();
+    EXPECT_EQ(stored.last().section(u'|', 5).toStdString(), "0301")
+        << stored.last().toStdString();
 }
 
 // An item code that names nothing: the hint line under the grid says so,

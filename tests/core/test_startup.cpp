@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QWidget>
@@ -582,6 +583,34 @@ TEST_F(StartupTest, StoreThatCannotBeOpenedEndsStartUpWithAnError)
     EXPECT_EQ(runStartup(QStringLiteral("0301,医嘱模板,")), StartupFailed);
     EXPECT_FALSE(anyFakeTouched());
     ASSERT_TRUE(oneCriticalBox(ui));
+    Database::install(nullptr);
+}
+
+// A setting's value of many megabytes (a file pasted into the settings by
+// mistake) is echoed by the failure it causes on every start: the box and
+// the log show its start, cut with an ellipsis that says how long it was.
+TEST_F(StartupTest, AHugeSettingValueIsCutInTheBoxAndTheLog)
+{
+    Database::install(nullptr);
+    const QString huge = programDir.filePath(QString(15 * 1024 * 1024, QLatin1Char('x')));
+    SaveSetting(QStringLiteral("Nuvarel"), QStringLiteral("数据库"), QStringLiteral("连接"), huge);
+    registerAllFakes();
+
+    EXPECT_EQ(runStartup(QStringLiteral("0301,医嘱模板,")), StartupFailed);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    const QString shown = ui.lastText();
+    EXPECT_LT(shown.size(), 2100);
+    EXPECT_TRUE(shown.contains(programDir.path() + QStringLiteral("/xxxx"))) << shown.left(200).toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("…")));
+    // How long the whole text was: longer than the value it holds.
+    const QRegularExpressionMatch length = QRegularExpression(QStringLiteral("共 (\\d+) 个字符")).match(shown);
+    ASSERT_TRUE(length.hasMatch()) << shown.right(100).toStdString();
+    EXPECT_GT(length.captured(1).toLongLong(), huge.size());
+
+    QFile log(logFilePath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_LT(log.size(), 5000);
+    EXPECT_TRUE(log.readAll().contains("xxxx"));
     Database::install(nullptr);
 }
 

@@ -10,12 +10,14 @@
 
 namespace {
 
-class PlainWindow : public QWidget
+class PlainWindow : public QWidget, public ReopenedWindow
 {
 public:
     PlainWindow() { ++made; }
     static PlainWindow* sharedInstance() { return sharedWindow<PlainWindow>(); }
+    void openAsNew() override { ++openedAsNew; }
     static inline int made = 0;
+    int openedAsNew = 0;
 };
 
 class WindowRegistryTest : public ::testing::Test
@@ -39,11 +41,16 @@ TEST_F(WindowRegistryTest, AClassServesOneSharedWindowAndNewOnesThatGoWhenClosed
     QWidget* shared = factory->sharedInstance();
     EXPECT_EQ(shared, PlainWindow::sharedInstance());
     EXPECT_EQ(factory->sharedInstance(), shared);
-    // Closing the shared window keeps it for the next opening.
+    // Closing the shared window keeps it for the next opening, which gets
+    // it as new; chosen while open, it stays as it is.
     shared->show();
+    const int resets = PlainWindow::sharedInstance()->openedAsNew;
+    EXPECT_EQ(factory->sharedInstance(), shared);
+    EXPECT_EQ(PlainWindow::sharedInstance()->openedAsNew, resets);
     shared->close();
     deleteClosed();
     EXPECT_EQ(factory->sharedInstance(), shared);
+    EXPECT_EQ(PlainWindow::sharedInstance()->openedAsNew, resets + 1);
 
     QPointer<QWidget> opened = factory->newInstance();
     ASSERT_TRUE(opened);

@@ -38,11 +38,13 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <sys/stat.h>
 
 namespace {
@@ -913,6 +915,75 @@ TEST_F(OrderPrintWindowTest, ExportFillsTheSheetsTemplateForTheShownPatient)
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_EQ(ui.shown[0].kind, UiRecorder::Shown::Message);
     EXPECT_TRUE(ui.lastText().contains(QStringLiteral("模板"))) << ui.lastText().toStdString();
+}
+
+// Whatever the store's order texts hold, the export is a workbook the
+// spreadsheet opens: a control character a scanner or a pasted text left in
+// an order is not written. A refused export says why in Chinese: with the
+// file's path taken out, no word of Latin letters is left in its box.
+TEST_F(OrderPrintWindowTest, ExportHoldsOnlyWhatAWorkbookMayAndItsRefusalsAreChinese)
+{
+    const QString program = programFolder();
+    ASSERT_TRUE(QDir().mkpath(program));
+    const QString templ = program + QStringLiteral("/长期医嘱单.xlsx");
+    ASSERT_TRUE(QFile::copy(QString::fromUtf8(BuildPaths::sourceDir) + QStringLiteral("/src/order_print/templates/长期医嘱单.xlsx"), templ));
+    store->execute(QStringLiteral("update ordadm.orders set order_text = ? where patient_id = ? and order_text = ?"),
+                   {QStringLiteral("青霉素\x1b 80万U\a皮试\b"), Demo::PatientAllOrders, QStringLiteral("青霉素 80万U")});
+    auto w = windowOfBed(QStringLiteral("01"));
+    w->optPrintYZ->setChecked(true);
+    w->Option1[0]->setChecked(true);
+    w->cmdDC_Click();
+    ASSERT_EQ(ui.shown.size(), 1u);
+    ASSERT_EQ(ui.shown[0].kind, UiRecorder::Shown::OpenDocument) << ui.lastText().toStdString();
+    const QString exported = ui.shown[0].text;
+    {
+        WorkbookOnDisk book(exported);
+        ASSERT_TRUE(book.isOpen());
+        EXPECT_EQ(book.xmlFault().toStdString(), "");
+        QStringList texts;
+        for (const auto& [ref, cell] : book.cells(book.sheets().at(0).second))
+            texts << cell.value;
+        EXPECT_TRUE(texts.contains(QStringLiteral("青霉素 80万U皮试"))) << texts.join(u'|').toStdString();
+    }
+
+    const auto readsInChinese = [](QString text, const QString& path) {
+        text.remove(path);
+        return !text.contains(QRegularExpression(QStringLiteral("[A-Za-z]{2,}")));
+    };
+    const QString target = QFileInfo(exported).dir().filePath(QStringLiteral("病历.txt"));
+    const struct
+    {
+        const char* name;
+        std::function<void()> arrange;
+    } cases[] = {
+        {"a link at the export's name",
+         [&] {
+             QFile f(target);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             ASSERT_TRUE(QFile::remove(exported));
+             ASSERT_TRUE(QFile::link(target, exported));
+         }},
+        {"a template that is no workbook",
+         [&] {
+             QFile::remove(exported);
+             QFile::remove(templ);
+             QFile f(templ);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("not a workbook");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        ui.clear();
+        w->cmdDC_Click();
+        ASSERT_EQ(ui.shown.size(), 1u);
+        EXPECT_EQ(ui.shown[0].kind, UiRecorder::Shown::Message);
+        EXPECT_TRUE(readsInChinese(ui.lastText(), exported)) << ui.lastText().toStdString();
+        EXPECT_TRUE(readsInChinese(ui.shown[0].title, exported)) << ui.shown[0].title.toStdString();
+    }
+    QFile::remove(exported);
+    QFile::remove(target);
 }
 
 // A workstation that has stored no paper, or only the paper: start-up's

@@ -370,6 +370,9 @@ TEST_F(CriticalValuesTest, DepartmentTypedWithoutItsCodeIsRefused)
 
 TEST_F(CriticalValuesTest, ExportWritesEveryCellWithIdsAndDatesAsText)
 {
+    // A note holding control characters (a scanner's BEL, ESC, BS) is
+    // written without them: the workbook still opens.
+    store->execute(QStringLiteral("update exam.exam_report set Memo = ?"), {QStringLiteral("请复查\a\x1b结果\b")});
     query(false);
     const QString path = w->CmdExport_Click();
     ASSERT_FALSE(path.isEmpty());
@@ -389,6 +392,8 @@ TEST_F(CriticalValuesTest, ExportWritesEveryCellWithIdsAndDatesAsText)
     EXPECT_EQ(cells.at("B2").value, w->VsfCharge->TextMatrix(1, 1));
     EXPECT_EQ(cells.at("H4").value, "腹部B超");
     EXPECT_EQ(cells.count("A5"), 0u);
+    EXPECT_EQ(book.xmlFault().toStdString(), "");
+    EXPECT_EQ(cells.at("L2").value, "请复查结果");
 
     // An empty result exports its headings alone.
     w->dtStartDate->setDate(QDate(2020, 1, 1));

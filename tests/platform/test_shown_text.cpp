@@ -35,7 +35,7 @@ TEST(ShownText, FormatControlsShowAsMarkersAndEveryOtherCharacterAsItStands)
     std::vector<DisguisedText> cases = disguisedTexts();
     cases.push_back({QStringLiteral("王建华 0.5g qd Ab-12（饭后）😀𠀀"), QStringLiteral("王建华 0.5g qd Ab-12（饭后）😀𠀀")});
     // A tag character lies outside the basic plane: one marker, not two halves.
-    cases.push_back({QStringLiteral("5") + QString::fromUcs4(U"󠀱") + QStringLiteral("0 mg"),
+    cases.push_back({QStringLiteral("5") + QString::fromUcs4(U"\U000E0031") + QStringLiteral("0 mg"),
                      QStringLiteral("5<U+E0031>0 mg")});
     cases.push_back({QString(), QString()});
     for (const DisguisedText& c : cases) {
@@ -43,7 +43,25 @@ TEST(ShownText, FormatControlsShowAsMarkersAndEveryOtherCharacterAsItStands)
         EXPECT_EQ(withFormatControlsShown(c.shown), c.shown) << c.stored.toStdString();
         EXPECT_EQ(hasFormatControls(c.stored), c.stored != c.shown) << c.stored.toStdString();
     }
-    EXPECT_EQ(withoutFormatControls(QStringLiteral("青霉素注射液 ‮gm 005​")), QStringLiteral("青霉素注射液 gm 005"));
+    EXPECT_EQ(withoutFormatControls(QStringLiteral("青霉素注射液 \u202Egm 005\u200B")), QStringLiteral("青霉素注射液 gm 005"));
+}
+
+TEST(ShownText, BoundedTextIsCutWithHowLongItWas)
+{
+    const struct {
+        QString text;
+        int max;
+        QString shown;
+    } cases[] = {
+        {QStringLiteral("1234567890"), 10, QStringLiteral("1234567890")},
+        {QStringLiteral("12345678901"), 10, QStringLiteral("1234567890…(共 11 个字符)")},
+        // Control characters stay: a box shows its line breaks.
+        {QStringLiteral("a\nbcd"), 3, QStringLiteral("a\nb…(共 5 个字符)")},
+        {QStringLiteral("a𠀀b"), 2, QStringLiteral("a…(共 4 个字符)")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(boundedText(c.text, c.max).toStdString(), c.shown.toStdString());
+    EXPECT_EQ(boundedText(QString(kMostShownChars, u'x')), QString(kMostShownChars, u'x'));
 }
 
 } // namespace

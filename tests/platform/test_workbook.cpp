@@ -389,6 +389,63 @@ TEST(WorkbookTest, ExportRefusesALinkAtItsNameAndIsReadableByItsOwnerOnly)
     ::umask(umaskBefore);
 }
 
+// What an export writes from the store: order texts that hold control
+// characters a scanner or a pasted text left (ESC, BEL, BS), and money. Both
+// writers give a workbook that a strict parser reads, each text without the
+// characters a workbook cannot hold (tab and line breaks kept), and money as
+// its decimal, not as the binary double nearest to it.
+TEST(WorkbookTest, ControlCharactersAreDroppedAndMoneyIsWrittenAsItsDecimal)
+{
+    QTemporaryDir dir;
+    const QString templ = makeOrderSheetTemplate(QDir(dir.path()));
+    WorkbookSheet sheet;
+    sheet.setText(7, 3, QStringLiteral("青霉素\x1b皮试\a阴性\b 0.9%氯化钠"));
+    sheet.setText(7, 4, QStringLiteral("第一行\n第二行\t备注"));
+    sheet.setText(7, 5, QString(QChar(0xFFFE)) + QStringLiteral("80万U") + QChar(0xD800) + QChar(0x1f));
+    sheet.setText(7, 6, QString(QChar(0x1b)));
+    sheet.setText(7, 7, QStringLiteral("𠀀") + QChar(0x0b));
+    sheet.setDecimal(8, 1, Currency::fromString(QStringLiteral("668.94")));
+    sheet.setDecimal(8, 2, Currency::fromString(QStringLiteral("-12345678901234.5678")));
+    sheet.setDecimal(8, 3, Currency::fromString(QStringLiteral("3")));
+    sheet.setNumber(8, 4, 668.94);
+    sheet.setNumber(8, 5, 0.1 + 0.2);
+
+    const Cells expected{
+        {QStringLiteral("C7"), textCell("青霉素皮试阴性 0.9%氯化钠")},
+        {QStringLiteral("D7"), textCell("第一行\n第二行\t备注")},
+        {QStringLiteral("E7"), textCell("80万U")},
+        {QStringLiteral("G7"), textCell("𠀀")},
+        {QStringLiteral("A8"), numberCell("668.94")},
+        {QStringLiteral("B8"), numberCell("-12345678901234.5678")},
+        {QStringLiteral("C8"), numberCell("3")},
+        {QStringLiteral("D8"), numberCell("668.94")},
+        // The shortest text that reads back as the same double.
+        {QStringLiteral("E8"), numberCell("0.30000000000000004")},
+    };
+    const std::pair<const char*, std::function<bool(const QString&, QString*)>> writers[] = {
+        {"new", [&](const QString& path, QString* error) { return writeNewWorkbook(path, {sheet}, error); }},
+        {"template", [&](const QString& path, QString* error) { return fillTemplateWorkbook(templ, path, {sheet}, error); }},
+    };
+    for (const auto& [writer, write] : writers) {
+        SCOPED_TRACE(writer);
+        const QString path = dir.filePath(QString::fromUtf8(writer) + QStringLiteral(".xlsx"));
+        QString error;
+        ASSERT_TRUE(write(path, &error)) << error.toStdString();
+        WorkbookOnDisk book(path);
+        ASSERT_TRUE(book.isOpen());
+        EXPECT_EQ(book.xmlFault().toStdString(), "");
+        Cells cells = book.cells("xl/worksheets/sheet1.xml");
+        for (const auto& [ref, cell] : expected) {
+            SCOPED_TRACE(ref.toStdString());
+            ASSERT_TRUE(cells.count(ref));
+            EXPECT_EQ(cells[ref].kind, cell.kind);
+            EXPECT_EQ(cells[ref].value.toStdString(), cell.value.toStdString());
+        }
+        // A text of nothing a workbook may hold leaves its cell blank.
+        EXPECT_TRUE(cells[QStringLiteral("F7")].value.isEmpty());
+    }
+}
+
 TEST(WorkbookTest, ColumnNames)
 {
     const std::pair<int, const char*> cases[] = {{1, "A"}, {26, "Z"}, {27, "AA"}, {52, "AZ"}, {53, "BA"},

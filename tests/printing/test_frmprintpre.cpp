@@ -289,6 +289,22 @@ TEST_F(PreviewTest, PdfNameWithoutItsExtensionGetsIt)
     }
 }
 
+// The file dialog opens in the nurse's documents folder, where the order
+// sheets' export goes too, not in the program's folder.
+TEST_F(PreviewTest, PdfExportStartsInTheDocumentsFolder)
+{
+    FrmPrintPre w;
+    drawPages(w, 1);
+    ui.clear();
+    w.mnuExportPdf->trigger();
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].kind, UiRecorder::Shown::SaveFile);
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    ASSERT_FALSE(documents.isEmpty());
+    EXPECT_EQ(ui.shown[0].extra.toStdString(), documents.toStdString());
+    EXPECT_TRUE(QFileInfo(documents).isDir());
+}
+
 // The file dialog asked about the name as typed; a file of the name with the
 // extension is replaced only after a question of its own.
 TEST_F(PreviewTest, PdfNameGivenItsExtensionAsksBeforeReplacingAFile)

@@ -282,7 +282,10 @@ TEST_F(WorkloadWindow, ExportWritesEveryCellButTheCodeColumn)
                 continue;
             }
             EXPECT_EQ(found->second.kind, QStringLiteral("number")) << ref.toStdString() << " " << shown.toStdString();
-            EXPECT_EQ(Currency::fromString(found->second.value), Currency::fromString(shown)) << ref.toStdString();
+            // The value the grid shows, as a decimal: never the binary
+            // double's 668.9400000000001 for 668.94.
+            EXPECT_EQ(found->second.value.toStdString(), Currency::fromString(shown).toString().toStdString())
+                << ref.toStdString();
             ++numbers;
         }
     EXPECT_EQ(cells.at(QStringLiteral("A1")).value, QStringLiteral("科室名称"));

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QXmlStreamReader>
 
 #include <pugixml.hpp>
 #include <zip.h>
@@ -52,6 +53,29 @@ public:
         return whole ? std::optional<QByteArray>(bytes) : std::nullopt;
     }
 
+    // Every XML part read as a strict parser reads it (a character XML does
+    // not allow, raw or as a reference, is an error, as for the spreadsheet
+    // program): "part: why" for the first part that fails, empty when all
+    // parse.
+    QString xmlFault() const
+    {
+        const zip_int64_t count = archive_ ? zip_get_num_entries(archive_, 0) : 0;
+        for (zip_int64_t i = 0; i < count; ++i) {
+            const std::string name = zip_get_name(archive_, zip_uint64_t(i), 0);
+            if (!name.ends_with(".xml") && !name.ends_with(".rels"))
+                continue;
+            const auto bytes = part(name);
+            if (!bytes)
+                return QString::fromStdString(name) + QStringLiteral(": unreadable");
+            QXmlStreamReader reader(*bytes);
+            while (!reader.atEnd())
+                reader.readNext();
+            if (reader.hasError())
+                return QString::fromStdString(name) + QStringLiteral(": ") + reader.errorString();
+        }
+        return QString();
+    }
+
     // Sheet names in order, with their parts.
     std::vector<std::pair<QString, std::string>> sheets() const
     {
@@ -67,12 +91,33 @@ public:
         return list;
     }
 
+    // A cell's text as the spreadsheet program shows it: "_x001B_" is its
+    // escape of a character (here ESC), "_x005F_" of the "_" that starts one.
+    static QString spreadsheetText(const char* stored)
+    {
+        const QString text = QString::fromUtf8(stored);
+        QString shown;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            bool hex = false;
+            const ushort code = i + 7 <= text.size() && text[i] == u'_' && text[i + 1] == u'x' && text[i + 6] == u'_'
+                                    ? text.mid(i + 2, 4).toUShort(&hex, 16)
+                                    : 0;
+            if (hex) {
+                shown += QChar(code);
+                i += 6;
+            } else {
+                shown += text[i];
+            }
+        }
+        return shown;
+    }
+
     std::map<QString, Cell> cells(const std::string& sheetPart) const
     {
         std::vector<QString> shared;
         pugi::xml_document sst = xml("xl/sharedStrings.xml");
         for (pugi::xml_node si : sst.child("sst").children("si"))
-            shared.push_back(QString::fromUtf8(si.child("t").text().get()));
+            shared.push_back(spreadsheetText(si.child("t").text().get()));
         std::map<QString, Cell> out;
         pugi::xml_document sheet = xml(sheetPart);
         for (pugi::xml_node row : sheet.child("worksheet").child("sheetData").children("row"))
@@ -85,7 +130,7 @@ public:
                     cell = {QStringLiteral("text"), shared.at(c.child("v").text().as_uint()), cell.style, cell.formula};
                 } else if (t == "inlineStr") {
                     cell.kind = QStringLiteral("text");
-                    cell.value = QString::fromUtf8(c.child("is").child("t").text().get());
+                    cell.value = spreadsheetText(c.child("is").child("t").text().get());
                 } else if (c.child("v")) {
                     cell.kind = QStringLiteral("number");
                     cell.value = QString::fromUtf8(c.child("v").text().get());

@@ -44,9 +44,9 @@ frmMbXz::frmMbXz(QWidget* parent) : ChargeTemplateWindow(QStringLiteral("费用�
     setWindowModality(Qt::ApplicationModal);
     // Its department cells look typed pinyin up.
     preparePickList(this);
-    CmdSelect = new QPushButton(QStringLiteral("全选"), picLab);
-    cmdOK = new QPushButton(QStringLiteral("计价"), picLab);
-    CmdEnd = new QPushButton(QStringLiteral("关闭"), picLab);
+    CmdSelect = new QPushButton(QStringLiteral("全选(&S)"), picLab);
+    cmdOK = new QPushButton(QStringLiteral("计价(&O)"), picLab);
+    CmdEnd = new QPushButton(QStringLiteral("关闭(&C)"), picLab);
     place(CmdSelect, 255, 60, 975, 375);
     place(cmdOK, 255, 435, 975, 375);
     place(CmdEnd, 255, 810, 975, 375);

@@ -66,6 +66,15 @@ frmOrderCosts* frmOrderCosts::sharedInstance()
     return sharedWindow<frmOrderCosts>();
 }
 
+void frmOrderCosts::openAsNew()
+{
+    dropPatient();
+    EnableCostEntry(false);
+    LastBedNo.clear();
+    mskBedNo->clear();
+    focusWithTextSelected(mskBedNo);
+}
+
 frmOrderCosts::frmOrderCosts(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmOrderCosts"));
@@ -581,10 +590,9 @@ void frmOrderCosts::itemPicked(int row, const QString&, const PriceItemInfo& ite
     c->orderedName = GetDeptName(patient_.deptCode);
     c->inpClass = item.ClassOnInpRcpt;
     priceCharge(*c);
-    const QString loginDept = GetDeptName(gLaunch.DeptCode);
-    if (!Trim(loginDept).isEmpty()) {
-        c->performedName = loginDept;
-        c->performedBy = gLaunch.DeptCode;
+    if (const std::optional<PerformingDept> performer = pickedItemPerformer()) {
+        c->performedName = performer->name;
+        c->performedBy = performer->code;
     }
     if (item.Price == Currency())
         c->handPriced = true;

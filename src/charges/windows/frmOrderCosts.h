@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/LoadedPatient.h"
+#include "core/SharedWindow.h"
 #include "core/interfaces/BedValidatingTarget.h"
 #include "platform/Currency.h"
 #include "platform/GridRowSource.h"
@@ -35,7 +36,7 @@ struct SummaryRow;
 // red-reversed, and the class summary printed as the patient's charge list.
 // Every server call and money check goes to the loaded patient's id and
 // visit; a different patient clears what the grids showed of the last one.
-class frmOrderCosts : public QWidget, public BedValidatingTarget
+class frmOrderCosts : public QWidget, public BedValidatingTarget, public ReopenedWindow
 {
 public:
     explicit frmOrderCosts(QWidget* parent = nullptr);
@@ -43,6 +44,9 @@ public:
 
     // The one default instance, created (and loaded) on first use.
     static frmOrderCosts* sharedInstance();
+    // No patient, sheet or typed rows (closing asked about those), entry off, the
+    // bed box empty and focused, so the same bed typed again is looked up.
+    void openAsNew() override;
 
     // ---- controls ----
     QLineEdit* mskBedNo = nullptr;

@@ -1,5 +1,6 @@
 #include "charges/windows/frmsetsheet.h"
 
+#include "charges/ChargeSheet.h"
 #include "charges/ChargeTemplateRules.h"
 #include "core/ChargeEntryGrid.h"
 #include "core/Dictionaries.h"
@@ -207,6 +208,12 @@ frmsetsheet::frmsetsheet(QWidget* parent) : ChargeTemplateWindow(QStringLiteral(
         g.setTextMatrix(row, TemplateCol::ClassCode, classCode);
         g.setTextMatrix(row, TemplateCol::Price, templateMoneyText(item.Price));
         g.setTextMatrix(row, TemplateCol::Unit, item.Units);
+        // Stored with the department the charge sheet gives a line it picks,
+        // so that an imported line is charged to one.
+        if (const std::optional<ChargeSheet::PerformingDept> performer = ChargeSheet::pickedItemPerformer()) {
+            g.setTextMatrix(row, TemplateCol::Dept, performer->name);
+            g.setTextMatrix(row, TemplateCol::DeptCode, performer->code);
+        }
     };
     owner.clearLine = [this](int row) { ClearItemRow(row); };
     owner.deleteLine = [this] { deleteItemRow(true); };
@@ -238,6 +245,12 @@ frmsetsheet::frmsetsheet(QWidget* parent) : ChargeTemplateWindow(QStringLiteral(
 frmsetsheet::~frmsetsheet() = default;
 
 frmsetsheet* frmsetsheet::sharedInstance() { return sharedWindow<frmsetsheet>(); }
+
+void frmsetsheet::openAsNew()
+{
+    // Nothing to forget: the templates are the ward's, of no patient, and
+    // closing asked about a template being written.
+}
 
 void frmsetsheet::appendTag(std::string& tag, QByteArrayView templeNo, QByteArrayView makeDept,
                             QByteArrayView inputCode) const

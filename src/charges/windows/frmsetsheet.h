@@ -1,6 +1,7 @@
 #pragma once
 
 #include "charges/windows/ChargeTemplateWindow.h"
+#include "core/SharedWindow.h"
 #include "core/interfaces/WindowTarget.h"
 
 #include <QStringList>
@@ -18,7 +19,7 @@ class ValidateGuard;
 // "计价单模板设置": the ward's charge-sheet templates, their header (name,
 // making department, input code) and items; adding, editing, saving,
 // deleting and printing a template.
-class frmsetsheet : public ChargeTemplateWindow, public WindowTarget
+class frmsetsheet : public ChargeTemplateWindow, public WindowTarget, public ReopenedWindow
 {
     Q_OBJECT
 
@@ -26,6 +27,9 @@ public:
     explicit frmsetsheet(QWidget* parent = nullptr);
     ~frmsetsheet() override;
     static frmsetsheet* sharedInstance();
+    // The ward's charge templates hold no patient, and closing asked about a
+    // template being written: the template browsed stays.
+    void openAsNew() override;
 
     // Header boxes: 0 department (Tag the code), 1 input code, 2 name (Tag
     // the template number). Tags are the boxes' "Tag" property.

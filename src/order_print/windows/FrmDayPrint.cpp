@@ -152,6 +152,12 @@ FrmDayPrint* FrmDayPrint::sharedInstance()
     return sharedWindow<FrmDayPrint>();
 }
 
+void FrmDayPrint::openAsNew()
+{
+    TxtBed->clear();
+    Form_Load();
+}
+
 void FrmDayPrint::Form_Load()
 {
     OptAll->setChecked(true);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "order_print/FeeList.h"
+#include "core/SharedWindow.h"
 
 #include <QDateTime>
 #include <QWidget>
@@ -21,7 +22,7 @@ class QRadioButton;
 // summary by fee class (分类) or an item list (明细), shown on the print
 // preview. Start-up and the main menu load the ward's bed list before they
 // open it; the window never reloads it.
-class FrmDayPrint : public QWidget
+class FrmDayPrint : public QWidget, public ReopenedWindow
 {
     Q_OBJECT
 public:
@@ -30,6 +31,8 @@ public:
 
     // The shared instance start-up and the main menu open.
     static FrmDayPrint* sharedInstance();
+    // All patients, yesterday, the summary, no bed or id typed: as it loads.
+    void openAsNew() override;
 
     QRadioButton* OptAll = nullptr;
     QRadioButton* OptOne = nullptr;

@@ -138,6 +138,14 @@ void FrmOrderPrint::Form_Load()
         Option3->setChecked(true);
 }
 
+void FrmOrderPrint::openAsNew()
+{
+    forgetPatient();
+    Option1->setChecked(true);
+    mskBedNo->clear();
+    focusWithTextSelected(mskBedNo);
+}
+
 void FrmOrderPrint::showPatient(const LoadedPatient& p)
 {
     patient_ = p;

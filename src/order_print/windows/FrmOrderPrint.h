@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/LoadedPatient.h"
+#include "core/SharedWindow.h"
 
 #include <QWidget>
 
@@ -12,7 +13,7 @@ class ValidateGuard;
 // 病人医嘱打印: the small start window of order-sheet printing. The nurse finds
 // a patient by bed or by patient id, keeps the sheets' paper and lines per
 // page, and opens the order-sheet printing window for the patient.
-class FrmOrderPrint : public QWidget
+class FrmOrderPrint : public QWidget, public ReopenedWindow
 {
     Q_OBJECT
 public:
@@ -20,6 +21,9 @@ public:
     ~FrmOrderPrint() override;
 
     static FrmOrderPrint* sharedInstance();
+    // No patient, the bed box empty and focused, 床号 chosen; the paper and
+    // lines per page stay as the nurse left them.
+    void openAsNew() override;
 
     QString PatientID;
     qint16 VisitID = 0;

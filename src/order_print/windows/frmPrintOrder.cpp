@@ -34,7 +34,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -352,6 +351,18 @@ void frmPrintOrder::handOver(const OrderPrintHandOver& p)
     ls_Sex = p.sex;
 }
 
+void frmPrintOrder::openAsNew()
+{
+    handOver(OrderPrintHandOver{});
+    // Not loaded yet, the window shows nothing to forget.
+    if (!loaded_)
+        return;
+    forgetPatient();
+    mskBedNo->clear();
+    mskPatientID->clear();
+    focusWithTextSelected(mskBedNo);
+}
+
 void frmPrintOrder::setMskBedNoText(const QString& text)
 {
     ensureLoaded();
@@ -647,11 +658,7 @@ void frmPrintOrder::cmdDC_Click()
         OrderSheet::fillExportSheet(sheet, rows, type, who, gSysParam.Hospital);
 
         const QString templ = programFolder() + QLatin1Char('/') + OrderSheet::templateFileName(type);
-        QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        if (folder.isEmpty())
-            folder = userDataFolder();
-        QDir().mkpath(folder);
-        const QString path = folder + QLatin1Char('/') + OrderSheet::exportFileName(patient_.patientId, type);
+        const QString path = documentsFolder() + QLatin1Char('/') + OrderSheet::exportFileName(patient_.patientId, type);
         QString error;
         if (!QFileInfo::exists(templ))
             throw AppError(ErrNo::InvalidProcedureCall, exportTitle, QStringLiteral("找不到医嘱单模板 ") + templ);

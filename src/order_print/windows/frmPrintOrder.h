@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/LoadedPatient.h"
+#include "core/SharedWindow.h"
 #include "core/interfaces/OrderPrintWindows.h"
 #include "platform/GridRowSource.h"
 
@@ -33,7 +34,7 @@ struct SheetLine;
 // to the print preview, fresh or continuing a sheet already on paper. The
 // ward's eleven order-sheet print settings are kept here too, and the sheet
 // can be exported into a workbook.
-class frmPrintOrder : public QWidget, public PrintOrderTarget
+class frmPrintOrder : public QWidget, public PrintOrderTarget, public ReopenedWindow
 {
     Q_OBJECT
 public:
@@ -41,6 +42,9 @@ public:
     ~frmPrintOrder() override;
 
     static frmPrintOrder* sharedInstance();
+    // Nothing handed over, no patient or orders, both patient boxes empty and
+    // the bed box focused; the print choices stay.
+    void openAsNew() override;
 
     // ---- public variables ----
     QString PatientID;

@@ -109,6 +109,14 @@ frmOrdersList* frmOrdersList::sharedInstance()
     return sharedWindow<frmOrdersList>();
 }
 
+void frmOrdersList::openAsNew()
+{
+    dropPatient();
+    mLastBedNo.clear();
+    mskBedNo->clear();
+    focusWithTextSelected(mskBedNo);
+}
+
 frmOrdersList::frmOrdersList(QWidget* parent) : QWidget(parent), notice_(std::make_unique<WardNotice>())
 {
     setObjectName(QStringLiteral("frmOrdersList"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/LoadedPatient.h"
+#include "core/SharedWindow.h"
 #include "core/interfaces/OrdersWindows.h"
 #include "orders/OrderListRules.h"
 #include "orders/WardNotice.h"
@@ -38,7 +39,7 @@ class WaitCursor;
 // OrdersListTarget; the order editor and the template import hand it the
 // numbers of the orders they store through OrderRowsTarget, and it reads
 // their rows itself.
-class frmOrdersList : public QWidget, public OrdersListTarget, public OrderRowsTarget
+class frmOrdersList : public QWidget, public OrdersListTarget, public OrderRowsTarget, public ReopenedWindow
 {
     Q_OBJECT
 public:
@@ -47,6 +48,9 @@ public:
 
     // The one default instance, created (and loaded) on first use.
     static frmOrdersList* sharedInstance();
+    // No patient, header or orders, the bed box empty and focused, so the same
+    // bed typed again is looked up; the department and the captions stay.
+    void openAsNew() override;
 
     // ---- controls ----
     QGroupBox* Frame1 = nullptr;

@@ -62,6 +62,12 @@ frmPhamKJ* frmPhamKJ::sharedInstance()
     return sharedWindow<frmPhamKJ>();
 }
 
+void frmPhamKJ::openAsNew()
+{
+    clearScreen();
+    focusWithTextSelected(mskBedNo);
+}
+
 frmPhamKJ::frmPhamKJ(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmPhamKJ"));
@@ -346,6 +352,11 @@ void frmPhamKJ::cmdClear_Click()
         && MsgBox(QStringLiteral("有未保存的数据，是否清屏？"), vbInformation | vbOKCancel, QStringLiteral("清屏提示"))
                != vbOK)
         return;
+    clearScreen();
+}
+
+void frmPhamKJ::clearScreen()
+{
     grdOrderList->setRows(1);
     patientId_.clear();
     visitId_ = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pharmacy/AntibacterialRegister.h"
+#include "core/SharedWindow.h"
 
 #include <QWidget>
 
@@ -15,7 +16,7 @@ class ValidateGuard;
 // The perioperative antibacterial register (围手术期预防性抗菌药物病人登记):
 // a patient by bed or id, the operation, register rows added by hand or from
 // the patient's drug orders, saved, queried, deleted and printed.
-class frmPhamKJ : public QWidget
+class frmPhamKJ : public QWidget, public ReopenedWindow
 {
     Q_OBJECT
 public:
@@ -23,6 +24,9 @@ public:
     ~frmPhamKJ() override;
 
     static frmPhamKJ* sharedInstance();
+    // The screen cleared as 清屏 clears it, without asking (the window was
+    // closed), and the bed box focused; the dates chosen stay.
+    void openAsNew() override;
 
     QGroupBox* Frame1 = nullptr;
     QLineEdit* mskBedNo = nullptr;
@@ -60,6 +64,8 @@ public:
 
 
 private:
+    // No rows, no patient, every box empty.
+    void clearScreen();
     void InitRegisterGrid();
     void FillRegisterGrid(const std::vector<AntibacterialRegister::Row>& rows);
     std::vector<AntibacterialRegister::Row> gridRows() const;

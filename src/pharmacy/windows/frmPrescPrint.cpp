@@ -62,6 +62,15 @@ frmPrescPrint* frmPrescPrint::sharedInstance()
     return sharedWindow<frmPrescPrint>();
 }
 
+void frmPrescPrint::openAsNew()
+{
+    patient_ = LoadedPatient();
+    ClearALL();
+    mskBedNo->clear();
+    mskPatientID->clear();
+    focusWithTextSelected(mskBedNo);
+}
+
 frmPrescPrint::frmPrescPrint(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmPrescPrint"));

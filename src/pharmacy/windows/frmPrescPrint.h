@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/LoadedPatient.h"
+#include "core/SharedWindow.h"
 
 #include <QWidget>
 
@@ -17,7 +18,7 @@ class ValidateGuard;
 // Dispensed prescriptions (已发药处方打印): the drugs the pharmacy dispensed
 // on a patient's Chinese or western prescriptions in a date range, with
 // totals, and their print-out.
-class frmPrescPrint : public QWidget
+class frmPrescPrint : public QWidget, public ReopenedWindow
 {
     Q_OBJECT
 public:
@@ -25,6 +26,9 @@ public:
     ~frmPrescPrint() override;
 
     static frmPrescPrint* sharedInstance();
+    // No patient or prescriptions shown, the bed and id boxes empty, the bed
+    // box focused; the dates and choices stay.
+    void openAsNew() override;
 
     QGroupBox* Frame2 = nullptr;
     QLineEdit* mskBedNo = nullptr;

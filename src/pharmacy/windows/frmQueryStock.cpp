@@ -73,6 +73,11 @@ frmQueryStock* frmQueryStock::sharedInstance()
     return sharedWindow<frmQueryStock>();
 }
 
+void frmQueryStock::openAsNew()
+{
+    focusWithTextSelected(Trim(TxtPhamDept->text()).isEmpty() ? TxtPhamDept : txtPhamName);
+}
+
 frmQueryStock::frmQueryStock(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmQueryStock"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pharmacy/StockLines.h"
+#include "core/SharedWindow.h"
 
 #include <QString>
 #include <QWidget>
@@ -15,7 +16,7 @@ class ValidateGuard;
 // The drug stock query (库存查询): the stock lines of one pharmacy, all
 // drugs or one, narrowed by 规格 and dosage form, with the retail and
 // purchase value of the lines shown, and the stock report.
-class frmQueryStock : public QWidget
+class frmQueryStock : public QWidget, public ReopenedWindow
 {
     Q_OBJECT
 public:
@@ -23,6 +24,9 @@ public:
     ~frmQueryStock() override;
 
     static frmQueryStock* sharedInstance();
+    // A stock query holds no patient: the focus goes where it goes on loading
+    // (the drug, or the pharmacy where none is named), its text selected.
+    void openAsNew() override;
 
     QLineEdit* TxtPhamDept = nullptr;   // text: name; Tag: department code
     QLineEdit* txtPhamName = nullptr;   // text: name; Tag: drug code

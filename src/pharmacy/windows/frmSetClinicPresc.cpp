@@ -43,6 +43,15 @@ frmSetClinicPresc* frmSetClinicPresc::sharedInstance()
     return sharedWindow<frmSetClinicPresc>();
 }
 
+void frmSetClinicPresc::openAsNew()
+{
+    PatientID.clear();
+    VisitID = 0;
+    lastBed_.clear();
+    resetToLayout();
+    focusWithTextSelected(txtBedNo);
+}
+
 frmSetClinicPresc::frmSetClinicPresc(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmSetClinicPresc"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/interfaces/PharmacyWindows.h"
+#include "core/SharedWindow.h"
 
 #include <QString>
 #include <QWidget>
@@ -16,7 +17,7 @@ class ValidateGuard;
 // The ward's clinical prescriptions (开临床处方): a patient of the ward by bed,
 // his header (id, name, sex, age, doctor, diagnosis, charges and usable
 // money) and the numbers of his prescriptions.
-class frmSetClinicPresc : public QWidget, public ClinicPrescTarget
+class frmSetClinicPresc : public QWidget, public ClinicPrescTarget, public ReopenedWindow
 {
     Q_OBJECT
 public:
@@ -24,6 +25,8 @@ public:
     ~frmSetClinicPresc() override;
 
     static frmSetClinicPresc* sharedInstance();
+    // No patient, as laid out, the bed box focused.
+    void openAsNew() override;
 
     QString PatientID;
     qint16 VisitID = 0;

@@ -41,6 +41,11 @@ frmWJZSD* frmWJZSD::sharedInstance()
     return sharedWindow<frmWJZSD>();
 }
 
+void frmWJZSD::openAsNew()
+{
+    // Nothing to forget: the list is the ward's, of no one patient.
+}
+
 frmWJZSD::frmWJZSD(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmWJZSD"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/LoginIni.h"
+#include "core/SharedWindow.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,7 +17,7 @@ class QRadioButton;
 // The critical-value query (检验危机值查询): examination reports or
 // laboratory results of the ward's patients in a date range, for one
 // department or all, and their export as a workbook.
-class frmWJZSD : public QWidget
+class frmWJZSD : public QWidget, public ReopenedWindow
 {
     Q_OBJECT
 public:
@@ -24,6 +25,8 @@ public:
     ~frmWJZSD() override;
 
     static frmWJZSD* sharedInstance();
+    // The ward's critical values by date hold no patient: the choices stay.
+    void openAsNew() override;
 
     QGroupBox* Frame1 = nullptr;
     QRadioButton* OptJC = nullptr;  // examinations

@@ -46,6 +46,12 @@ frmQryMoneyDep* frmQryMoneyDep::sharedInstance()
     return sharedWindow<frmQryMoneyDep>();
 }
 
+void frmQryMoneyDep::openAsNew()
+{
+    // Nothing to forget: no patient, and the menu's window is made anew at
+    // each opening (it deletes itself when closed).
+}
+
 frmQryMoneyDep::frmQryMoneyDep(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmQryMoneyDep"));
@@ -442,8 +448,8 @@ void frmQryMoneyDep::CmdOutToExcel_Click()
         WorkbookSheet sheet(QStringLiteral("sheet1"));
         for (int r = 0; r < t.rows(); ++r)
             for (int c = 1; c < t.cols(); ++c) {
-                if (const std::optional<double> number = t.number(r, c))
-                    sheet.setNumber(r + 1, c, *number);
+                if (const std::optional<Currency> number = t.number(r, c))
+                    sheet.setDecimal(r + 1, c, *number);
                 else
                     sheet.setText(r + 1, c, t.text(r, c));
             }

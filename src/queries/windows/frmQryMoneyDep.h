@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/interfaces/WindowTarget.h"
+#include "core/SharedWindow.h"
 #include "platform/AppError.h"
 #include "queries/WorkloadTable.h"
 
@@ -24,7 +25,7 @@ class ValidateGuard;
 // department billed in a period, per class of a chosen class family, with
 // subtotals, drug shares, receipt counts, department subtotals and the grand
 // total; printed through the print preview and exported to a workbook.
-class frmQryMoneyDep : public QWidget, public WindowTarget
+class frmQryMoneyDep : public QWidget, public WindowTarget, public ReopenedWindow
 {
     Q_OBJECT
 public:
@@ -32,6 +33,8 @@ public:
     ~frmQryMoneyDep() override;
 
     static frmQryMoneyDep* sharedInstance();
+    // A department's workload holds no patient: the period and class chosen stay.
+    void openAsNew() override;
 
     // ---- controls ----
     QDateTimeEdit* DTPStart = nullptr;

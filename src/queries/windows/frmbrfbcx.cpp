@@ -62,6 +62,20 @@ frmbrfbcx* frmbrfbcx::sharedInstance()
     return sharedWindow<frmbrfbcx>();
 }
 
+void frmbrfbcx::openAsNew()
+{
+    patient_ = LoadedPatient();
+    Option1->setChecked(true);
+    for (QLineEdit* box : {mskBedNo, txtName, txtSex, txtAge, txtPatientId, txtDiagonis, txtDoctor, mskPrepays,
+                           mskCharges, mskValidMoney})
+        box->clear();
+    // The details' layout, as the window loads, whichever the last query showed.
+    InitCostGrid();
+    grdCosts->setRows(1);
+    lbCosts->setText(QStringLiteral("共计:元"));
+    focusWithTextSelected(mskBedNo);
+}
+
 frmbrfbcxNew* frmbrfbcxNew::sharedInstance()
 {
     return sharedWindow<frmbrfbcxNew>();

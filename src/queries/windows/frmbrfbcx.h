@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/LoadedPatient.h"
+#include "core/SharedWindow.h"
 #include "core/interfaces/WindowTarget.h"
 
 #include <QWidget>
@@ -22,7 +23,7 @@ class ValidateGuard;
 // start-up one (frmbrfbcxNew, whose 退出 ends the program and whose class
 // totals add the receivable sums) and the main menu's (frmbrfbcx, which
 // prints through the fee print dialog and adds the received sums).
-class frmbrfbcx : public QWidget, public WindowTarget
+class frmbrfbcx : public QWidget, public WindowTarget, public ReopenedWindow
 {
     Q_OBJECT
 public:
@@ -32,6 +33,9 @@ public:
     ~frmbrfbcx() override;
 
     static frmbrfbcx* sharedInstance();
+    // No patient or charges shown, the bed box empty and focused; the dates and
+    // the class chosen stay.
+    void openAsNew() override;
 
     Variant variant() const { return variant_; }
     // The patient the window holds (empty id and visit 0 when none).

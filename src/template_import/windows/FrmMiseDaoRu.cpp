@@ -89,6 +89,19 @@ FrmMiseDaoRu* FrmMiseDaoRu::sharedInstance()
     return sharedWindow<FrmMiseDaoRu>();
 }
 
+void FrmMiseDaoRu::openAsNew()
+{
+    patient_ = LoadedPatient();
+    rows_ = nullptr;
+    rowsOwner_ = nullptr;
+    rowsTracked_ = false;
+    rowsGrid_ = nullptr;
+    VisitID = 0;
+    ChargeType.clear();
+    for (QLineEdit* box : {txtPname, txtPatientId, txtAge, txtDiagonis, txtDoctor, txtSex, txtEnterDoctor, txtBedNo})
+        box->clear();
+}
+
 FrmMiseDaoRu::FrmMiseDaoRu(QWidget* parent) : QWidget(parent), opener_(std::make_unique<FrmMiseDaoRuOpener>(*this))
 {
     setObjectName(QStringLiteral("FrmMiseDaoRu"));

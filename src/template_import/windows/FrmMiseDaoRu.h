@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/LoadedPatient.h"
+#include "core/SharedWindow.h"
 #include "core/interfaces/TemplateImportWindows.h"
 #include "order_rules/TemplateOrderList.h"
 #include "platform/GridRowSource.h"
@@ -34,7 +35,7 @@ struct RunRow;
 // them; each order entered goes into the order list below its main order
 // and into the record of imported orders, which keeps it out of this list
 // until the window closes or another template is chosen.
-class FrmMiseDaoRu : public QWidget, public TemplateImportTarget
+class FrmMiseDaoRu : public QWidget, public TemplateImportTarget, public ReopenedWindow
 {
     Q_OBJECT
 public:
@@ -42,6 +43,9 @@ public:
     ~FrmMiseDaoRu() override;
 
     static FrmMiseDaoRu* sharedInstance();
+    // No patient held or shown and no list to write to, until openFor hands
+    // them over.
+    void openAsNew() override;
 
     // ---- public variables ----
     bool isActive = false;

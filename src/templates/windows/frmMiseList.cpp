@@ -70,6 +70,11 @@ frmMiseList* frmMiseList::sharedInstance()
     return sharedWindow<frmMiseList>();
 }
 
+void frmMiseList::openAsNew()
+{
+    focusWithTextSelected(txtName);
+}
+
 frmMiseList::frmMiseList(QWidget* parent) : TemplateListWindow(parent)
 {
     setObjectName(QStringLiteral("frmMiseList"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "templates/windows/TemplateListWindow.h"
+#include "core/SharedWindow.h"
 
 #include <QString>
 
@@ -26,7 +27,7 @@ class frmMiseAdd;
 // one of them. The editor reaches back into the shared instance: GetOrder
 // loads the selected order into it, and a save writes its row into
 // grdOrderList.
-class frmMiseList : public TemplateListWindow
+class frmMiseList : public TemplateListWindow, public ReopenedWindow
 {
     Q_OBJECT
 public:
@@ -34,6 +35,9 @@ public:
     ~frmMiseList() override;
 
     static frmMiseList* sharedInstance();
+    // The templates hold no patient: the focus goes to the template name, its
+    // text selected, so the name typed next replaces it.
+    void openAsNew() override;
 
     // ---- template panel ----
     FlexGrid* vsMaster = nullptr;
