@@ -87,6 +87,18 @@ protected:
         list->txtPatientId_Validate(cancel);
         return cancel;
     }
+    // The list shown, the bed typed where it opens and Enter pressed, as the
+    // nurse loads a patient; the boxes shown before are forgotten.
+    void typeBedIntoShownList(const QString& bed)
+    {
+        list->show();
+        QApplication::setActiveWindow(list.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(list.get()));
+        ASSERT_EQ(QApplication::focusWidget(), list->mskBedNo);
+        ui.clear();
+        typeToFocus(bed);
+        pressKey(QApplication::focusWidget(), Qt::Key_Return);
+    }
     FlexGrid* grid() const { return list->grdOrderList; }
     qint64 orders(const QString& patient, const QString& where = QString())
     {
@@ -878,13 +890,7 @@ TEST_F(OrdersListTest, PatientWithStoredValuesThatDoNotConvertStillLoads)
     store->execute(QStringLiteral("update ordadm.orders set dosage = 'abc' where patient_id = ? and visit_id = 1"
                                   " and order_no = ? and order_sub_no = 1"),
                    {Demo::PatientAllOrders, badOrder});
-    list->show();
-    QApplication::setActiveWindow(list.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(list.get()));
-    ASSERT_EQ(QApplication::focusWidget(), list->mskBedNo);
-    ui.clear();
-    typeToFocus(QStringLiteral("01"));
-    pressKey(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_NO_FATAL_FAILURE(typeBedIntoShownList(QStringLiteral("01")));
 
     EXPECT_EQ(list->txtName->text(), u8("王建华"));
     EXPECT_EQ(list->patientId(), Demo::PatientAllOrders);
@@ -922,13 +928,7 @@ TEST_F(OrdersListTest, DisguisedStoredTextsShowInStoredOrder)
     store->execute(QStringLiteral("update ordadm.orders set dosage = 'abc' where patient_id = ? and visit_id = 1"
                                   " and order_no = ? and order_sub_no = 1"),
                    {patient, firstOrder});
-    list->show();
-    QApplication::setActiveWindow(list.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(list.get()));
-    ASSERT_EQ(QApplication::focusWidget(), list->mskBedNo);
-    ui.clear();
-    typeToFocus(QStringLiteral("01"));
-    pressKey(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_NO_FATAL_FAILURE(typeBedIntoShownList(QStringLiteral("01")));
 
     EXPECT_EQ(list->patientId(), patient);
     EXPECT_EQ(list->txtName->text(), texts[0].shown);
