@@ -1,3 +1,4 @@
+#include "platform/DeferredStyleIcons.h"
 #include "platform/DialogParts.h"
 #include "platform/FlexGrid.h"
 #include "platform/GridRowSource.h"
@@ -12,6 +13,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QTreeWidget>
 #include <QLineEdit>
 #include <QTest>
 #include <QWidget>
@@ -92,6 +97,31 @@ TEST(DisguisedTexts, PrintedPagesShowThemInStoredOrder)
         EXPECT_TRUE(texts.contains(t.shown)) << texts.join(QStringLiteral(" / ")).toStdString();
         EXPECT_EQ(tableCellLines(t.stored, PrintFont(), 20000), QStringList{t.shown});
     }
+}
+
+// A list's items, a list box's choice and a label are drawn by the program's
+// style: each draws a stored text as it draws the text with its markers.
+TEST(DisguisedTexts, ItemsChoicesAndLabelsShowThemInStoredOrder)
+{
+    deferStyleExtensionIcons();
+    const auto picture = [](const QString& text) {
+        QWidget window;
+        window.resize(600, 200);
+        auto* tree = new QTreeWidget(&window);
+        tree->setGeometry(0, 0, 600, 80);
+        tree->setHeaderHidden(true);
+        tree->setColumnWidth(0, 580);
+        tree->addTopLevelItem(new QTreeWidgetItem(QStringList{text}));
+        auto* combo = new QComboBox(&window);
+        combo->setGeometry(0, 90, 600, 30);
+        combo->addItem(text);
+        auto* label = new QLabel(text, &window);
+        label->setGeometry(0, 130, 600, 30);
+        window.show();
+        return window.grab().toImage();
+    };
+    for (const DisguisedText& t : disguisedTexts())
+        EXPECT_TRUE(picture(t.stored) == picture(t.shown)) << t.shown.toStdString();
 }
 
 class GuardedBoxTest : public ::testing::Test
