@@ -129,6 +129,24 @@ protected:
         QTest::keyClick(editor, Qt::Key_Return);
     }
 
+    // The sheet 导出 writes and opens, as the spreadsheet reads it back;
+    // none, with the failure told, where it opened nothing.
+    std::map<QString, WorkbookOnDisk::Cell> exportedCells(frmPrintOrder& w)
+    {
+        ui.clear();
+        w.cmdDC_Click();
+        if (ui.shown.size() != 1 || ui.shown[0].kind != UiRecorder::Shown::OpenDocument) {
+            ADD_FAILURE() << "no sheet opened: " << ui.texts().join(u'|').toStdString();
+            return {};
+        }
+        WorkbookOnDisk book(ui.shown[0].text);
+        if (!book.isOpen()) {
+            ADD_FAILURE() << "the sheet cannot be read: " << ui.shown[0].text.toStdString();
+            return {};
+        }
+        return book.cells(book.sheets().at(0).second);
+    }
+
     QTemporaryDir folder;
     SysParam saved;
     UiRecorder ui;
@@ -534,14 +552,8 @@ TEST_F(OrderPrintWindowTest, TemporarySheetShowsATranscriptionTimeOnlyWhereThere
             EXPECT_FALSE(text.contains(QStringLiteral("01/01"))) << text.toStdString();
         }
 
-        ui.clear();
-        w->cmdDC_Click();
-        ASSERT_EQ(ui.shown.size(), 1u) << ui.lastText().toStdString();
-        ASSERT_EQ(ui.shown[0].kind, UiRecorder::Shown::OpenDocument) << ui.lastText().toStdString();
-        WorkbookOnDisk book(ui.shown[0].text);
-        ASSERT_TRUE(book.isOpen());
         int stopped = 0;
-        for (const auto& [ref, cell] : book.cells(book.sheets().at(0).second)) {
+        for (const auto& [ref, cell] : exportedCells(*w)) {
             EXPECT_FALSE(cell.value.contains(QStringLiteral("30/12"))) << ref.toStdString();
             EXPECT_FALSE(cell.value.contains(QStringLiteral("01/01"))) << ref.toStdString();
             stopped += cell.value == QStringLiteral("05/03  10:40") ? 1 : 0;
@@ -1032,13 +1044,7 @@ TEST_F(OrderPrintWindowTest, DisguisedStoredTextsPrintAndExportInStoredOrder)
 
     w->optPrintYZ->setChecked(true);
     w->Option1[0]->setChecked(true);
-    ui.clear();
-    w->cmdDC_Click();
-    ASSERT_EQ(ui.shown.size(), 1u) << ui.lastText().toStdString();
-    ASSERT_EQ(ui.shown[0].kind, UiRecorder::Shown::OpenDocument) << ui.lastText().toStdString();
-    WorkbookOnDisk book(ui.shown[0].text);
-    ASSERT_TRUE(book.isOpen());
-    auto cells = book.cells(book.sheets().at(0).second);
+    auto cells = exportedCells(*w);
     EXPECT_EQ(cells[QStringLiteral("E4")].value, QStringLiteral("姓名:") + name.shown);
     EXPECT_EQ(cells[QStringLiteral("C9")].value, order.shown);
 }

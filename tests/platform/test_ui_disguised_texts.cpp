@@ -16,6 +16,8 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
+#include <QScopeGuard>
+#include <QStyleFactory>
 #include <QTreeWidget>
 #include <QLineEdit>
 #include <QTest>
@@ -103,7 +105,9 @@ TEST(DisguisedTexts, PrintedPagesShowThemInStoredOrder)
 // style: each draws a stored text as it draws the text with its markers.
 TEST(DisguisedTexts, ItemsChoicesAndLabelsShowThemInStoredOrder)
 {
+    const QString styleName = QApplication::style()->name();
     deferStyleExtensionIcons();
+    const auto plainStyleAgain = qScopeGuard([&] { QApplication::setStyle(QStyleFactory::create(styleName)); });
     const auto picture = [](const QString& text) {
         QWidget window;
         window.resize(600, 200);
