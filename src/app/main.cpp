@@ -11,6 +11,7 @@
 #include "platform/MemoryUse.h"
 #include "platform/QtPluginFolders.h"
 #include "platform/QtTranslation.h"
+#include "platform/SettingsStore.h"
 #include "platform/ShownText.h"
 #include "platform/UiServices.h"
 
@@ -88,7 +89,8 @@ int main(int argc, char** argv)
     keepFreedMemoryForReuse();
     // It sets the environment for a moment, so it runs before the store's
     // thread below starts.
-    keepQtPluginsToTrustedFolders();
+    const QStringList pluginFoldersLeftOut = keepQtPluginsToTrustedFolders();
+    keepSettingsFolderPrivate();
     wireStore();
     // Qt takes the first thread that asks for its thread data as the main
     // thread; the store's opening makes file objects, so this one asks first.
@@ -114,6 +116,8 @@ int main(int argc, char** argv)
 
     installQtChineseTranslation(app);
     wireProgram();
+    for (const QString& line : pluginFoldersLeftOut)
+        WriteLog(line);
     // Over the program's own dialogs, for as long as the program runs.
     std::unique_ptr<UnattendedUi> unattended;
     if (qEnvironmentVariable("NUVAREL_UNATTENDED") == QLatin1String("1"))

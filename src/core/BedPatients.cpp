@@ -311,3 +311,44 @@ void resetBedPatients()
     gBedPatients.clear();
     gBedPatientCount = 0;
 }
+
+namespace {
+
+// A bed number's digits without leading zeros ("0" for zeros only); empty
+// when the text is not all digits.
+QString bedNumber(QStringView text)
+{
+    if (text.isEmpty())
+        return QString();
+    for (const QChar c : text)
+        if (c < u'0' || c > u'9')
+            return QString();
+    qsizetype first = 0;
+    while (first + 1 < text.size() && text[first] == u'0')
+        ++first;
+    return text.mid(first).toString();
+}
+
+}  // namespace
+
+QString bedLabelFor(const QString& typed, const QStringList& labels)
+{
+    const QString wanted = typed.trimmed();
+    if (wanted.isEmpty())
+        return QString();
+    for (const QString& label : labels)
+        if (label.trimmed() == wanted)
+            return label;
+    const QString number = bedNumber(wanted);
+    if (number.isEmpty())
+        return QString();
+    QString found;
+    for (const QString& label : labels) {
+        if (bedNumber(QStringView(label).trimmed()) != number)
+            continue;
+        if (!found.isNull())
+            return QString();
+        found = label;
+    }
+    return found;
+}

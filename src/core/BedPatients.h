@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <array>
@@ -124,6 +125,12 @@ QString GetBedNoByPatient(const QString& patientId);
 // The warning and minimum amounts of a bed (both sides trimmed); unchanged
 // when no bed is found or the bed number is empty.
 void GetPatLimits(const QString& bedNo, Currency& alertLimit, Currency& stopLimit);
+
+// The label, among a ward's bed labels, of the bed a nurse typed (trimmed):
+// a label the same as the text; else, the text being a number, the one
+// label that is the same number with leading zeros written or left out
+// ("3" is bed "03", "03" bed "3"). Empty when none is, or more than one.
+QString bedLabelFor(const QString& typed, const QStringList& labels);
 
 // Empties the list (tests).
 void resetBedPatients();

@@ -7,6 +7,7 @@
 #include "core/PinyinInput.h"
 #include "platform/FlexGrid.h"
 #include "platform/Keys.h"
+#include "platform/TypedNumber.h"
 #include "platform/VbValue.h"
 #include "servers/ItemRecords.h"
 
@@ -14,13 +15,6 @@
 
 const QString ChargeEntryGrid::PickHint = QStringLiteral("请直接输入价表项目的名称或拼音字头码");
 const QString ChargeEntryGrid::QuantityHint = QStringLiteral("请输入数量");
-
-QString quantityRefusedHint(const QString& kept, bool nonPositiveAllowed)
-{
-    return (nonPositiveAllowed ? QStringLiteral("数量必须是数字，本行仍按原数量%1计")
-                               : QStringLiteral("数量必须是大于0的数字，本行仍按原数量%1计"))
-        .arg(kept.isEmpty() ? QStringLiteral("(空)") : kept);
-}
 
 ChargeEntryGrid::ChargeEntryGrid(FlexGrid* grid, ChargeEntryOptions options, ChargeEntryOwner owner)
     : QObject(grid), grid_(grid), options_(options), owner_(std::move(owner))
@@ -111,6 +105,10 @@ void ChargeEntryGrid::validateEdit(int row, int col, bool& cancel)
             cancel = !validateItem(row, typed);
         } else if (col == c.department && col >= 0) {
             cancel = !validateDepartment(row, typed);
+        } else if (col == c.price && col >= 0 && !Trim(typed).isEmpty() && !typedNumber(typed)) {
+            // A price is read as the number the nurse sees, or not at all.
+            tell(hasDigitGrouping(typed) ? QStringLiteral("单价不能用逗号分位") : QStringLiteral("单价必须是数字"));
+            cancel = true;
         }
     });
     if (!ran)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/PriceClasses.h"
+#include "core/TypedQuantity.h"
 
 #include <QObject>
 #include <QString>
@@ -8,11 +9,6 @@
 
 class FlexGrid;
 struct PriceItemInfo;
-
-// The hint for a quantity a charge grid refused: why, and the quantity the
-// line keeps. nonPositiveAllowed: only a text that is no number is refused
-// (a user with the right to enter 0 and less).
-QString quantityRefusedHint(const QString& kept, bool nonPositiveAllowed = false);
 
 // Where a charge grid keeps the parts of a line that the entry reads or
 // writes (the item's code, 规格, unit and the rest are the owner's, through

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <exception>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -157,11 +158,20 @@ QString logFilePath()
 void WriteLog(const QString& line)
 {
     try {
-        // The log tells of patients and users: only its owner reads it.
+        // The log tells of patients and users: only its owner reads it, and
+        // only a plain file is written, never what a link planted at its name
+        // leads to nor a FIFO there, which would hold the error's report
+        // until someone read it.
         const int fd = ::open(QFile::encodeName(logFilePath()).constData(),
-                              O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+                              O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
         if (fd < 0)
             return;
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)
+            || ((st.st_mode & 077) != 0 && (st.st_uid != ::geteuid() || ::fchmod(fd, st.st_mode & 0700) != 0))) {
+            ::close(fd);
+            return;
+        }
         // Quotes inside the line are written as they are: the file is read by
         // people, not parsed back. Control characters are not: one line per
         // error, whatever the error text carries; nor a text of megabytes,

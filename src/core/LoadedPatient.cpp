@@ -1,5 +1,6 @@
 #include "core/LoadedPatient.h"
 
+#include "core/BedPatients.h"
 #include "core/ErrorReporter.h"
 #include "core/PinyinInput.h"
 #include "core/SharedRecords.h"
@@ -9,6 +10,8 @@
 #include "platform/VbValue.h"
 #include "servers/CreateObject.h"
 #include "servers/OrdersAssistant.h"
+
+#include <algorithm>
 
 QString patientNamed(const LoadedPatient& patient)
 {
@@ -67,10 +70,25 @@ std::optional<LoadedPatient> toldPatient(Lookup&& lookup)
 
 }  // namespace
 
+QString wardBedLabel(OrdersAssistant& assistant, const QString& wardCode, const QString& typed)
+{
+    const QString bed = typed.trimmed();
+    // Only a number can be written otherwise; any other text is its own label.
+    if (bed.isEmpty() || !std::all_of(bed.begin(), bed.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return bed;
+    QStringList labels;
+    for (Recordset beds = assistant.GetWardBedPat(wardCode); !beds.Eof(); beds.MoveNext())
+        labels << beds.Fields(QStringLiteral("BedNO")).Text();
+    const QString label = bedLabelFor(bed, labels);
+    return label.isEmpty() ? bed : label;
+}
+
 std::optional<LoadedPatient> patientByBed(OrdersAssistant& assistant, const QString& wardCode,
                                           const QString& bedNo)
 {
-    return toldPatient([&] { return assistant.GetPatWithBed(wardCode, Trim(bedNo)); });
+    return lookUpTypedBed(assistant, wardCode, bedNo, [&](const QString& bed) {
+        return toldPatient([&] { return assistant.GetPatWithBed(wardCode, bed); });
+    });
 }
 
 std::optional<LoadedPatient> patientById(OrdersAssistant& assistant, const QString& patientId,

@@ -54,10 +54,33 @@ QString patientNamed(const LoadedPatient& patient);
 // has no row. A field that cannot be read raises and nothing is returned.
 std::optional<LoadedPatient> loadedPatientOf(const Recordset& rows);
 
-// The patient in a ward's bed (GetPatWithBed, the bed text trimmed);
-// nullopt for an empty bed. Failures of the server raise. A stored figure
-// that does not convert reads blank, told naming the patient where no
-// enclosing load tells it (see tellStoredFaults); the same for the id below.
+// The ward's label of a bed a nurse typed (bedLabelFor over the ward's
+// beds, GetWardBedPat), or the typed text trimmed when no bed has a label
+// the same or the same number. Failures of the server raise.
+QString wardBedLabel(OrdersAssistant& assistant, const QString& wardCode, const QString& typed);
+
+// A bed lookup of a typed bed number, as every window looks one up: the
+// text as typed (trimmed) first; when that finds nobody and the text is a
+// number, the ward's bed of that number as its label writes it ("3" finds
+// bed "03"). find(bed) is the window's server query; its result tests
+// false when it found nobody.
+template <class Find>
+auto lookUpTypedBed(OrdersAssistant& assistant, const QString& wardCode, const QString& typed, Find&& find)
+    -> decltype(find(typed))
+{
+    const QString bed = typed.trimmed();
+    auto found = find(bed);
+    if (found || bed.isEmpty())
+        return found;
+    const QString label = wardBedLabel(assistant, wardCode, bed);
+    return label == bed ? found : find(label);
+}
+
+// The patient in a ward's bed (GetPatWithBed, the bed as lookUpTypedBed
+// takes it); nullopt for an empty bed. Failures of the server raise. A
+// stored figure that does not convert reads blank, told naming the patient
+// where no enclosing load tells it (see tellStoredFaults); the same for the
+// id below.
 std::optional<LoadedPatient> patientByBed(OrdersAssistant& assistant, const QString& wardCode,
                                           const QString& bedNo);
 // The in-patient of an id (trimmed): his current stay (GetPatWithId), or,

@@ -13,12 +13,12 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <utility>
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,17 +87,22 @@ private:
     int fd_;
 };
 
-// The update folder, opened once and walked to from the root one folder at a
+// The update folder, opened once and walked to from the root one name at a
 // time, so that every later look at it is at the folder that was checked,
 // whatever is renamed under its name meanwhile.
 struct OpenedFolder {
     Fd fd;
-    QStringList refused;  // "path (reason)" for each folder that may not be trusted
+    // The folder as walked, for the copy program: the configured path when no
+    // link was on the way, else the folder the links led to, which, as every
+    // folder on it was checked, nobody else can change the meaning of.
+    QString walked;
+    QStringList refused;  // "path (reason)" for each folder or link that may not be trusted
 };
 
-// Why a folder above the update folder may not be trusted: whoever can write
-// it can rename the update folder away and put one of his own in its place.
-// A sticky folder of root's (as /tmp) lets nobody rename what is not theirs.
+// Why a folder on the way to the update folder may not be trusted: whoever
+// can write it can rename the update folder away and put one of his own in
+// its place, or re-point a link in it. A sticky folder of root's (as /tmp)
+// lets nobody rename or remove what is not theirs.
 QString untrustedParentReason(const struct stat& properties)
 {
     if (properties.st_uid != ::geteuid() && properties.st_uid != 0)
@@ -108,37 +113,82 @@ QString untrustedParentReason(const struct stat& properties)
     return QString();
 }
 
-// Opens the update folder; no descriptor when it cannot be reached. Symbolic
-// links are resolved first and every folder of the resolved path is then
-// opened without following links, so a link put in on the way is not
-// followed either.
+// As the system counts them before it gives up on a path.
+constexpr int kMostLinks = 40;
+
+// Opens the update folder; no descriptor when it cannot be reached. The path
+// is walked as it is configured, name by name from "/", without following a
+// link by the system: a link met on the way is read and its target walked in
+// turn, so every folder whose names lead to the update folder, as configured
+// or as linked, is checked, and a link is trusted as the folder that holds it
+// is (and only when it is this user's or root's, which matters in a sticky
+// folder).
 OpenedFolder openUpdateFolder(const QString& folder)
 {
     OpenedFolder opened;
-    char* resolved = ::realpath(QFile::encodeName(folder).constData(), nullptr);
-    if (!resolved)
-        return opened;
-    const QString real = QFile::decodeName(resolved);
-    std::free(resolved);
+    QStringList pending = folder.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QStringList walked;  // the names from "/" to the folder open in current
+    bool throughLink = false;
+    int links = 0;
+    const auto here = [&walked] { return QLatin1Char('/') + walked.join(QLatin1Char('/')); };
+    const auto refuse = [&opened](const QString& path, const QString& reason) {
+        const QString line = path + QStringLiteral(" (") + reason + QLatin1Char(')');
+        if (!opened.refused.contains(line))
+            opened.refused << line;
+    };
 
     Fd current(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    QString walked = QStringLiteral("/");
-    const QStringList names = real.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (qsizetype i = 0; current.get() >= 0; ++i) {
+    while (current.get() >= 0) {
         struct stat properties {};
         if (::fstat(current.get(), &properties) != 0)
             return opened;
-        const bool last = i == names.size();
-        const QString reason = last ? untrustedFileReason(properties) : untrustedParentReason(properties);
-        if (!reason.isEmpty())
-            opened.refused << (last ? folder : walked) + QStringLiteral(" (") + reason + QLatin1Char(')');
-        if (last) {
+        if (pending.isEmpty()) {
+            const QString reason = untrustedFileReason(properties);
+            if (!reason.isEmpty())
+                refuse(folder, reason);
+            opened.walked = throughLink ? here() + QLatin1Char('/') : folder;
             opened.fd = std::move(current);
             return opened;
         }
-        current = Fd(::openat(current.get(), QFile::encodeName(names[i]).constData(),
-                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        walked = QDir(walked).filePath(names[i]);
+        const QString name = pending.takeFirst();
+        if (name == QLatin1String("."))
+            continue;
+        if (name == QLatin1String("..")) {
+            // The folder above the one reached, not the one the name was
+            // written after: as the system reads a path.
+            current = Fd(::openat(current.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (!walked.isEmpty())
+                walked.removeLast();
+            continue;
+        }
+        const QString reason = untrustedParentReason(properties);
+        if (!reason.isEmpty())
+            refuse(here(), reason);
+
+        const QByteArray native = QFile::encodeName(name);
+        struct stat entry {};
+        if (::fstatat(current.get(), native.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0)
+            return opened;
+        if (S_ISLNK(entry.st_mode)) {
+            if (++links > kMostLinks)
+                return opened;
+            if (entry.st_uid != ::geteuid() && entry.st_uid != 0)
+                refuse(QDir(here()).filePath(name), QStringLiteral("符号链接属于其他用户"));
+            QByteArray target(PATH_MAX, '\0');
+            const ssize_t size = ::readlinkat(current.get(), native.constData(), target.data(), size_t(target.size()));
+            if (size <= 0 || size >= target.size())
+                return opened;
+            target.truncate(size);
+            throughLink = true;
+            pending = QFile::decodeName(target).split(QLatin1Char('/'), Qt::SkipEmptyParts) + pending;
+            if (target.startsWith('/')) {
+                current = Fd(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+                walked.clear();
+            }
+            continue;
+        }
+        current = Fd(::openat(current.get(), native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        walked << name;
     }
     return opened;
 }
@@ -314,7 +364,9 @@ RefreshOutcome RefreshExe()
         checkedHook()();
     fetchCopyProgram(copySource, copyProgram);
     try {
-        QProcess::startDetached(copyProgram, {updateFolder + QLatin1Char(',') + programName + QStringLiteral(",1")},
+        // The copy program reads the new program from the folder it is named:
+        // the one that was checked, not a path a link could lead elsewhere.
+        QProcess::startDetached(copyProgram, {folder.walked + QLatin1Char(',') + programName + QStringLiteral(",1")},
                                 QFileInfo(copyProgram).absolutePath());
     } catch (...) {
     }

@@ -15,7 +15,9 @@
 // name ("nuvarel", where the Windows build used Nuvarel.exe/.EXE). The copy
 // program is "Kestrup" without an extension, in the update folder and beside
 // the program file. Kestrup gets one argument, "<update folder>,<program file
-// name>,1", through an argument vector, never a shell.
+// name>,1", through an argument vector, never a shell; when symbolic links
+// lead to the update folder, it is named as the folder they led to, the one
+// that was checked.
 
 enum class RefreshOutcome {
     Continue,    // no update: start-up goes on
@@ -26,9 +28,9 @@ enum class RefreshOutcome {
 // program file. Every step's failure is ignored, as the update must never
 // keep the ward from working; only a missing update file is told (a message
 // box), and an update folder that other users could write or swap for their
-// own (through a folder above it), one given by a relative input path, or none
-// at all, is refused with a message, since whatever it holds would be run as
-// this user.
+// own (through a folder above it, or through a link on its path or a folder
+// holding one), one given by a relative input path, or none at all, is
+// refused with a message, since whatever it holds would be run as this user.
 RefreshOutcome RefreshExe();
 
 // The update folder for an input path.

@@ -87,7 +87,10 @@ const char kTemplateOrders[] =
     "1|T|D|D0001|胸部正位片|d30 10:00|1|st|D:D0001:1\n"
     "2|L|I|I0003|糖尿病饮食|d30 10:00|1|qd|I:I0003:1\n"
     "2|T|C|C0003|血糖|d30 10:00|1|st|C:C0003:1\n"
-    "2|L|A|Y0010|胰岛素注射液 8U|d30 10:00|1|qd|A:Y0010:1:10ml:400U||8 U 400 皮下注射\n"
+    // Insulin comes in vials that are not split: a long-term order of it
+    // is not billed by the order (不计价), as the editors and the import
+    // make it.
+    "2|L|A|Y0010|胰岛素注射液 8U|d30 10:00|1|qd|||8 U 400 皮下注射||3\n"
     "12|L|H|H0002|一级护理|d30 10:00|1|qd|H:H0002:1\n"
     "12|L|E|E0005|持续低流量吸氧|d30 10:00|1|qd|E:E0005:1:鼻导管\n"
     "12|L|A|Y0002|头孢曲松钠 1g|d30 10:00|1|bid|A:Y0002:2:1g, E:E0001:1, E:E0007:1||2 g 1 静脉滴注";

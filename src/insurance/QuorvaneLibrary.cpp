@@ -68,7 +68,12 @@ QuorvaneHandleFunction load(const QString& path)
     if (!QDir::isAbsolutePath(path))
         raise(FileAccess, QStringLiteral("医保接口库的路径不是绝对路径:") + shown);
 
-    OpenFile file{::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC)};
+    // O_PATH names the file without opening it: a FIFO at the path would
+    // hold a read open (and the save of an insured order) until someone
+    // wrote into it, and a device's open may act on the device. Only what
+    // fstat() then shows to be a regular file is opened, by the loader,
+    // through this descriptor: the very file checked, with no name to race.
+    OpenFile file{::open(QFile::encodeName(path).constData(), O_PATH | O_CLOEXEC)};
     if (file.fd < 0)
         raise(FileNotFound, QStringLiteral("找不到医保接口库:") + shown);
     struct stat checked {};

@@ -114,9 +114,14 @@ Selection selectAll(const BedList& ward)
 
 Selection selectByBeds(const BedList& ward, const QString& input)
 {
+    QStringList labels;
+    for (std::size_t bed = 0; bed < ward.size(); ++bed)
+        labels << ward.text(bed, BedList::BedNo);
     return selectTyped(input, [&](const QString& bedNo) -> std::optional<FeeListPatient> {
+        // The bed as the nurse types it: "3" is bed "03".
+        const QString label = bedLabelFor(bedNo, labels).trimmed();
         for (std::size_t bed = 0; bed < ward.size(); ++bed)
-            if (!ward.view(bed, BedList::PatId).isEmpty() && ward.view(bed, BedList::BedNo).trimmed() == bedNo)
+            if (!ward.view(bed, BedList::PatId).isEmpty() && ward.view(bed, BedList::BedNo).trimmed() == label)
                 return fromWard(ward, bed);
         return std::nullopt;
     });

@@ -59,11 +59,14 @@ bool costCellEditable(const ChargeLine& line, int row, int column)
 }
 
 TypedQuantity typedQuantity(const ChargeLine& line, int row, const QString& typed,
-                            const QString& oldText)
+                            const QString& oldText, QuantityReading* reading)
 {
     if (Trim(typed).isEmpty())
         return TypedQuantity::Take;
-    if (!IsNumeric(typed) || CDbl(typed) <= 0)
+    const QuantityReading read = readTypedQuantity(typed, false);
+    if (reading)
+        *reading = read;
+    if (read.fault != QuantityFault::None)
         return TypedQuantity::Refuse;
     const QString& classCode = line[CostClassCode];
     if (classCode.isEmpty() || typed == oldText)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/PriceClasses.h"
+#include "core/TypedQuantity.h"
 #include "order_rules/OrderDraft.h"
 #include "platform/Currency.h"
 #include "servers/ItemRecords.h"
@@ -30,14 +31,15 @@ void setLineClass(ChargeLine& line, const QString& code, const ChargeClasses& cl
 // class, item, quantity and a marked price.
 bool costCellEditable(const ChargeLine& line, int row, int column);
 
-// A quantity typed into a line.
+// A quantity typed into a line. *reading, when given, gets what the text
+// was read as: the number taken, or why it was refused.
 enum class TypedQuantity {
     Take,              // take the text as typed
-    Refuse,            // not a number, or not above 0
+    Refuse,            // not a number, not above 0, or too large
     AskPharmacy,       // the drug line: its dispensing amount replaces the text
 };
 TypedQuantity typedQuantity(const ChargeLine& line, int row, const QString& typed,
-                            const QString& oldText);
+                            const QString& oldText, QuantityReading* reading = nullptr);
 
 // A price item picked by hand into a line (the item cell's choice): name,
 // 规格, unit, code, class and price; a zero price marks the price editable.

@@ -2,6 +2,7 @@
 
 #include "core/SharedRecords.h"
 #include "order_rules/OrderRules.h"
+#include "platform/TypedNumber.h"
 #include "platform/UiServices.h"
 #include "platform/VbValue.h"
 
@@ -129,9 +130,10 @@ std::optional<CheckFailure> checkOrder(const OrderDraft& d, const OrderCheckRule
                         CheckFocus::StopTimeCaret);
     }
     if (isDrugOrderClass(d.orderClass)) {
-        if (!IsNumeric(d.dosageText))
+        const std::optional<double> dosage = typedNumber(d.dosageText);
+        if (!dosage)
             return fail(QStringLiteral("请输入正确的药品剂量"), Title, CheckFocus::Dosage);
-        checked.dosage = float(CDbl(d.dosageText));
+        checked.dosage = float(*dosage);
         // Judged on the single the server stores: a dose that rounds to 0
         // there would be billed as an order with nothing given.
         if (!(checked.dosage > 0))

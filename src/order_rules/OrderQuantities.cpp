@@ -5,6 +5,7 @@
 #include "db/Recordset.h"
 #include "order_rules/OrderRules.h"
 #include "platform/AppError.h"
+#include "platform/TypedNumber.h"
 #include "platform/UiServices.h"
 #include "platform/VbValue.h"
 
@@ -279,7 +280,7 @@ DoseEntry doseEntry(const OrderDraft& draft, const QString& oldText)
     if (draft.dosageText.isEmpty() || draft.dosageText == oldText || draft.selfBrought
         || draft.billingIndex != BillingNormal)
         return DoseEntry::Accept;
-    if (!IsNumeric(draft.dosageText))
+    if (!typedNumber(draft.dosageText))
         return DoseEntry::NotANumber;
     return DoseEntry::Dispense;
 }
@@ -293,9 +294,10 @@ std::optional<qint32> durationEntry(const QString& text, qint32 current)
 {
     if (Trim(text).isEmpty())
         return current;
-    if (!IsNumeric(text))
+    const std::optional<double> typed = typedNumber(text);
+    if (!typed)
         return std::nullopt;
-    return roundHalfEven32(CDbl(text));
+    return roundHalfEven32(*typed);
 }
 
 SaveQuantityStep saveQuantityStep(const OrderDraft& draft, OrderEditor editor)

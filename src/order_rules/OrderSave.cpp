@@ -4,6 +4,7 @@
 #include "order_rules/ChargeLines.h"
 #include "order_rules/StoredFields.h"
 #include "platform/AppError.h"
+#include "platform/TypedNumber.h"
 #include "platform/VbValue.h"
 #include "servers/CreateObject.h"
 #include "servers/OrdersRule.h"
@@ -43,7 +44,7 @@ EnterOrderArguments enterOrderArguments(const OrderDraft& d, const CheckedOrder&
     a.administration = Trim(d.administration);
     a.startTime = checked.startTime;
     a.frequency = Trim(d.frequency);
-    a.duration = serverInt16(std::nearbyint(Val(d.durationText)), QStringLiteral("持续时间"));
+    a.duration = serverInt16(std::nearbyint(typedNumber(d.durationText).value_or(0)), QStringLiteral("持续时间"));
     a.durationUnits = Trim(d.durationUnits);
     a.freqCounter = serverInt16(d.freq.counter, QStringLiteral("执行次数"));
     a.freqInterval = serverInt16(d.freq.interval, QStringLiteral("执行间隔"));

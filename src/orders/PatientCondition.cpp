@@ -1,5 +1,6 @@
 #include "orders/PatientCondition.h"
 
+#include "core/LoadedPatient.h"
 #include "core/PinyinInput.h"
 #include "platform/AppError.h"
 #include "platform/VbValue.h"
@@ -89,7 +90,9 @@ QStringList patientStatusNames()
 std::optional<PatientCondition> conditionPatientByBed(const QString& wardCode, const QString& bedNo)
 {
     auto assistant = createForHandler<OrdersAssistant>(QStringLiteral("转科处理"), QStringLiteral("mskBedNo_validate"));
-    return firstPatient(assistant->GetPatWithBed(wardCode, bedNo.trimmed()), false);
+    return lookUpTypedBed(*assistant, wardCode, bedNo, [&](const QString& bed) {
+        return firstPatient(assistant->GetPatWithBed(wardCode, bed), false);
+    });
 }
 
 std::optional<PatientCondition> conditionPatientById(const QString& patientId)

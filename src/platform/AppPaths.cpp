@@ -6,8 +6,6 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
-#include <cerrno>
-#include <sys/stat.h>
 
 namespace {
 
@@ -66,24 +64,4 @@ QString writableProgramFolder()
 {
     const QString folder = programFolder();
     return isFolderWritable(folder) ? folder : userDataFolder();
-}
-
-bool makePrivateFolder(const QString& folder)
-{
-    if (folder.isEmpty())
-        return false;
-    const QString absolute = QDir::cleanPath(QDir(folder).absolutePath());
-    if (QFileInfo(absolute).isDir())
-        return true;
-    // Component by component, so that every folder this call makes gets 0700
-    // whatever the umask; mkpath would give the umask's mode.
-    const QStringList parts = absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    QString path;
-    for (const QString& part : parts) {
-        path += QLatin1Char('/') + part;
-        const QByteArray native = QFile::encodeName(path);
-        if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-            return false;
-    }
-    return QFileInfo(absolute).isDir();
 }

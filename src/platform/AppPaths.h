@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/AtomicSave.h"  // makePrivateFolder, for the folders below
+
 #include <QString>
 
 // The program folder holds what the program finds beside itself (login file,
@@ -21,7 +23,3 @@ QString documentsFolder();
 bool isFolderWritable(const QString& folder);
 // programFolder() when writable, else userDataFolder().
 QString writableProgramFolder();
-// Creates the folder and any missing parents readable by the owner only (the
-// folders the program makes hold patient data and its log). Folders that
-// already exist keep their mode. False when it could not be made.
-bool makePrivateFolder(const QString& folder);

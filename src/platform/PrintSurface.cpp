@@ -451,7 +451,12 @@ struct PrintSurface::Impl
     QString progressDevice = QStringLiteral("on the %s on %s");
 
     // Sends pages from … to to the printer; beforePage may stop the job.
+    // Printing to a file writes it as an export is written (savePrivately):
+    // the pages hold a patient's orders.
     bool print(QPrinter& printer, int fromPage, int toPage, const PrintSurface& surface,
+               const std::function<bool(int)>& beforePage, QString* error = nullptr) const;
+    // Paints pages from … to (1 … n, checked) on device at its resolution.
+    bool paint(QPagedPaintDevice& device, int resolution, int fromPage, int toPage, const PrintSurface& surface,
                const std::function<bool(int)>& beforePage) const;
 
     // The faces a document writes in are few: each is made and measured
@@ -1447,7 +1452,7 @@ QPageLayout layoutFor(const PrintPage& page)
 } // namespace
 
 bool PrintSurface::Impl::print(QPrinter& printer, int fromPage, int toPage, const PrintSurface& surface,
-                               const std::function<bool(int)>& beforePage) const
+                               const std::function<bool(int)>& beforePage, QString* error) const
 {
     const int n = int(pages.size());
     if (n == 0)
@@ -1458,20 +1463,45 @@ bool PrintSurface::Impl::print(QPrinter& printer, int fromPage, int toPage, cons
     }
     if (fromPage < 1 || toPage > n || fromPage > toPage)
         return false;
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        // QPrinter would open the file by its name, through a link there,
+        // with the umask's mode.
+        return savePrivately(
+            printer.outputFileName(),
+            [&](QIODevice& file) {
+                QPdfWriter writer(&file);
+                writer.setResolution(printer.resolution());
+                writer.setCreator(printer.creator());
+                writer.setTitle(printer.docName());
+                writer.setPdfVersion(printer.pdfVersion());
+                return paint(writer, printer.resolution(), fromPage, toPage, surface, beforePage);
+            },
+            error);
+    }
     printer.setFullPage(true);
-    printer.setPageLayout(layoutFor(pages[size_t(fromPage - 1)]));
-    QPainter painter;
-    if (!painter.begin(&printer))
-        return false;
-    const double scale = printer.resolution() / twipsPerInch;
-    for (int p = fromPage; p <= toPage; ++p) {
-        if (beforePage && !beforePage(p)) {
+    return paint(printer, printer.resolution(), fromPage, toPage, surface, [&](int page) {
+        if (beforePage && !beforePage(page)) {
             printer.abort();
             return false;
         }
+        return true;
+    });
+}
+
+bool PrintSurface::Impl::paint(QPagedPaintDevice& device, int resolution, int fromPage, int toPage,
+                               const PrintSurface& surface, const std::function<bool(int)>& beforePage) const
+{
+    device.setPageLayout(layoutFor(pages[size_t(fromPage - 1)]));
+    QPainter painter;
+    if (!painter.begin(&device))
+        return false;
+    const double scale = resolution / twipsPerInch;
+    for (int p = fromPage; p <= toPage; ++p) {
+        if (beforePage && !beforePage(p))
+            return false;
         if (p > fromPage) {
-            printer.setPageLayout(layoutFor(pages[size_t(p - 1)]));
-            if (!printer.newPage())
+            device.setPageLayout(layoutFor(pages[size_t(p - 1)]));
+            if (!device.newPage())
                 return false;
         }
         surface.renderPage(painter, p, scale);
@@ -1484,11 +1514,11 @@ bool PrintSurface::printDoc(QPrinter& printer, int fromPage, int toPage) const
     return d->print(printer, fromPage, toPage, *this, {});
 }
 
-bool PrintSurface::PrintDoc(int fromPage, int toPage)
+bool PrintSurface::PrintDoc(int fromPage, int toPage, QString* error)
 {
     QPrinter& out = printer();
     if (!window()->isVisible())
-        return d->print(out, fromPage, toPage, *this, {});
+        return d->print(out, fromPage, toPage, *this, {}, error);
     // Short jobs finish before the box would show.
     QProgressDialog progress(this);
     progress.setWindowTitle(d->progressCaption);
@@ -1510,7 +1540,7 @@ bool PrintSurface::PrintDoc(int fromPage, int toPage)
         progress.setLabelText(line + QLatin1Char('\n') + device);
         progress.setValue(page);
         return !progress.wasCanceled();
-    });
+    }, error);
     progress.setValue(last + 1);
     return done;
 }
@@ -1531,29 +1561,19 @@ QPrinter& PrintSurface::printer()
     return *d->printer;
 }
 
-bool PrintSurface::exportPdf(const QString& path) const
+bool PrintSurface::exportPdf(const QString& path, QString* error) const
 {
     if (PageCount() == 0)
         return false;
-    return saveAtomically(path, [this](QIODevice& file) {
-        QPdfWriter writer(&file);
-        writer.setResolution(1200);
-        writer.setCreator(QStringLiteral("Nuvarel"));
-        writer.setPageLayout(layoutFor(d->pages.front()));
-        QPainter painter;
-        if (!painter.begin(&writer))
-            return false;
-        const double scale = writer.resolution() / twipsPerInch;
-        for (int p = 1; p <= PageCount(); ++p) {
-            if (p > 1) {
-                writer.setPageLayout(layoutFor(d->pages[size_t(p - 1)]));
-                if (!writer.newPage())
-                    return false;
-            }
-            renderPage(painter, p, scale);
-        }
-        return painter.end();
-    });
+    return savePrivately(
+        path,
+        [this](QIODevice& file) {
+            QPdfWriter writer(&file);
+            writer.setResolution(1200);
+            writer.setCreator(QStringLiteral("Nuvarel"));
+            return d->paint(writer, writer.resolution(), 1, PageCount(), *this, {});
+        },
+        error);
 }
 
 // ---------------------------------------------------------------------------

@@ -255,15 +255,19 @@ public:
     bool printDoc(QPrinter& printer, int fromPage = 0, int toPage = 0) const;
     // On printer(); a visible control shows the progress box, whose cancel
     // button aborts the job (false).
-    bool PrintDoc(int fromPage = 0, int toPage = 0);
+    // A file printed to (PDF) is written as exportPdf writes one; error,
+    // when given, then says why it could not be.
+    bool PrintDoc(int fromPage = 0, int toPage = 0, QString* error = nullptr);
     // Progress box texts: caption, cancel button, page line with %d for the
     // page, device line with %s for the printer and then its output.
     void setPrintProgressTexts(const QString& caption, const QString& cancelButton, const QString& pageLine,
                                const QString& deviceLine);
     QPrinter& printer();                  // the printer this control prints on
-    // The pages as a PDF file, written whole or not at all (the file as it
-    // was stays when writing fails).
-    bool exportPdf(const QString& path) const;
+    // The pages as a PDF file, written through savePrivately: whole or not
+    // at all (the file as it was stays when writing fails), its owner's
+    // alone, and never through a link at its name. error, when given, says
+    // why it could not be written.
+    bool exportPdf(const QString& path, QString* error = nullptr) const;
 
 signals:
     void documentEnded();                 // the end-of-document event, inside EndDoc

@@ -1,6 +1,7 @@
 #include "platform/SettingsStore.h"
 
 #include "platform/AppError.h"
+#include "platform/AtomicSave.h"
 #include "platform/CodePage.h"
 
 #include <QDir>
@@ -682,7 +683,7 @@ template <typename Change>
 void modify(const QString& appName, Change change)
 {
     const QString path = settingsFilePath(appName);
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+    if (!makePrivateFolder(QFileInfo(path).absolutePath()))
         raiseAccessError(path);
     QLockFile lock(path + QStringLiteral(".lock"));
     if (!lock.tryLock(10000))
@@ -748,6 +749,13 @@ SettingsSections sectionsOfApp(const QString& appName)
 }
 
 }  // namespace
+
+void keepSettingsFolderPrivate()
+{
+    const QString folder = settingsFolder();
+    if (QFileInfo(folder).isDir())
+        makePrivateFolder(folder);
+}
 
 QString settingsFilePath(const QString& appName)
 {

@@ -77,3 +77,7 @@ private:
 void setSettingsFolderForTests(const QString& folder);
 // The file that holds an application's settings (it may not exist yet).
 QString settingsFilePath(const QString& appName);
+// The settings folder, when there is one, made its owner's alone (see
+// makePrivateFolder): a start puts right one an earlier build or another
+// umask left readable by others. A save makes a missing one so.
+void keepSettingsFolderPrivate();

@@ -61,6 +61,11 @@ bool mayWrite(const QString& path, const QString& title)
                   == vbYes;
 }
 
+QString notWritten(const QString& path, const QString& why)
+{
+    return QStringLiteral("不能写入文件 ") + path + (why.isEmpty() ? QString() : QStringLiteral("：") + why);
+}
+
 // A whole number the way the record takes the sheet's cells: the number at
 // the start of the text, halves to even; past 16 bits fails with overflow.
 qint16 leadingInteger(const QVariant& value)
@@ -453,8 +458,9 @@ void FrmPrintPre::mnuExportPdf_Click()
             MsgBox(QStringLiteral("文档没有页，未导出。"), vbExclamation, QStringLiteral("导出PDF"));
             return;
         }
-        if (!surface_->exportPdf(path))
-            throw AppError(ErrNo::InvalidProcedureCall, Source, QStringLiteral("不能写入文件 ") + path);
+        QString why;
+        if (!surface_->exportPdf(path, &why))
+            throw AppError(ErrNo::InvalidProcedureCall, Source, notWritten(path, why));
         MsgBox(QStringLiteral("已导出到 %1").arg(QDir::toNativeSeparators(path)), vbInformation,
                QStringLiteral("导出PDF"));
     });
@@ -497,9 +503,10 @@ bool FrmPrintPre::printRange(int fromPage, int toPage)
     }
     if (toFile && !mayWrite(file, QStringLiteral("打印")))
         return false;
-    if (!surface_->PrintDoc(fromPage, toPage))
+    QString why;
+    if (!surface_->PrintDoc(fromPage, toPage, &why))
         throw AppError(ErrNo::InvalidProcedureCall, Source,
-                       toFile ? QStringLiteral("不能写入文件 ") + file : QStringLiteral("打印机不能打印该文档"));
+                       toFile ? notWritten(file, why) : QStringLiteral("打印机不能打印该文档"));
     if (toFile)
         MsgBox(QStringLiteral("已打印到文件 %1").arg(QDir::toNativeSeparators(file)), vbInformation,
                QStringLiteral("打印"));

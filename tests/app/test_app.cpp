@@ -1,6 +1,7 @@
 #include "platform/CodePage.h"
 #include "platform/SettingsStore.h"
 #include "support/BuildPaths.h"
+#include "support/SecondUser.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -351,6 +352,96 @@ TEST_F(NuvarelProcess, PluginsComeOnlyFromFoldersNobodyElseCanWrite)
     }
 }
 
+// Qt loads plugins from the folders below a plugin folder (platforms/,
+// platformthemes/, imageformats/, …): the program folder is one only when
+// nobody else can change those folders or the plugins in them, or lead Qt
+// elsewhere through a link. Another user plants a platform theme, which Qt
+// loads while the application starts when the desktop names it; the log
+// tells why the folder was left out.
+TEST_F(NuvarelProcess, PluginsBelowTheProgramFolderOnlyWhenNobodyElseCanChangeThem)
+{
+    if (!SecondUser::available())
+        GTEST_SKIP() << "acting as a second user needs root";
+    const QString bin = root.filePath(QStringLiteral("bin"));
+    const QString themes = bin + QStringLiteral("/platformthemes");
+    const QString elsewhere = root.filePath(QStringLiteral("elsewhere"));
+    const QString mark = root.filePath(QStringLiteral("mark"));
+    // He reaches the program folder, as on a ward PC.
+    for (const QString& folder : {root.path(), bin})
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    extraEnvironment = {{QStringLiteral("NV_TEST_PLUGIN_MARK"), mark},
+                        {QStringLiteral("QT_QPA_PLATFORMTHEME"), QStringLiteral("marking")}};
+
+    enum class Planted { ByHim, Ours, OursGivenToHim };
+    const struct {
+        const char* name;
+        mode_t folderMode;
+        Planted planted;
+        mode_t pluginMode;
+        bool linked;  // platformthemes/ is a link to a folder elsewhere
+        bool loaded;
+    } cases[] = {
+        {"his plugin in a folder all can write", 0777, Planted::ByHim, 0755, false, false},
+        {"our plugin in a folder the group can write", 0775, Planted::Ours, 0755, false, false},
+        {"our plugin all can write", 0755, Planted::Ours, 0777, false, false},
+        {"a plugin of his in a sound folder", 0755, Planted::OursGivenToHim, 0755, false, false},
+        {"a link to a folder all can write", 0777, Planted::ByHim, 0755, true, false},
+        {"our plugin in our folder", 0755, Planted::Ours, 0755, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(mark);
+        QFile::remove(themes);
+        ASSERT_TRUE(QDir(themes).removeRecursively() && QDir(elsewhere).removeRecursively());
+        const QString folder = c.linked ? elsewhere : themes;
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);
+        if (c.linked) {
+            ASSERT_TRUE(QFile::link(elsewhere, themes));
+        }
+        const QByteArray file = QFile::encodeName(folder + QStringLiteral("/libmarking_theme.so"));
+        ASSERT_TRUE(SecondUser::plant(QString::fromUtf8(BuildPaths::markingTheme), QFile::decodeName(file),
+                                      c.planted == Planted::ByHim));
+        ASSERT_EQ(::chmod(file.constData(), c.pluginMode), 0);
+        if (c.planted == Planted::OursGivenToHim) {
+            ASSERT_EQ(::chown(file.constData(), SecondUser::kId, SecondUser::kId), 0);
+        }
+        QFile::remove(bin + QStringLiteral("/Nuvarel.log"));
+
+        EXPECT_EQ(run({QStringLiteral("0301,没有这个功能,")}), 0) << errors.toStdString();
+        EXPECT_EQ(QFile::exists(mark), c.loaded);
+        EXPECT_EQ(log().contains(QStringLiteral("不从此目录加载Qt插件:") + bin), !c.loaded) << log().toStdString();
+    }
+}
+
+// The folder QT_QPA_PLATFORM_PLUGIN_PATH names holds display platforms
+// itself: the same rule for it and for the plugins in it. A desktop that
+// lists a platform to try first ("marking", then offscreen) would load his.
+TEST_F(NuvarelProcess, PlatformFolderOfTheEnvironmentOnlyWhenNobodyElseCanChangeIt)
+{
+    if (!SecondUser::available())
+        GTEST_SKIP() << "acting as a second user needs root";
+    const QString platforms = root.filePath(QStringLiteral("platforms"));
+    const QString mark = root.filePath(QStringLiteral("mark"));
+    ASSERT_EQ(::chmod(QFile::encodeName(root.path()).constData(), 0755), 0);
+    extraEnvironment = {{QStringLiteral("NV_TEST_PLUGIN_MARK"), mark},
+                        {QStringLiteral("QT_QPA_PLATFORM_PLUGIN_PATH"), platforms},
+                        {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("marking;offscreen")}};
+    for (const SecondUser::PlantedPlugin& c : SecondUser::kPlantedPlugins) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(mark);
+        ASSERT_TRUE(QDir(platforms).removeRecursively() && QDir().mkpath(platforms));
+        ASSERT_EQ(::chmod(QFile::encodeName(platforms).constData(), c.folderMode), 0);
+        ASSERT_TRUE(SecondUser::plant(QString::fromUtf8(BuildPaths::markingPlugin),
+                                      platforms + QStringLiteral("/libmarking_plugin.so"), c.his));
+        QFile::remove(root.filePath(QStringLiteral("bin/Nuvarel.log")));
+
+        EXPECT_EQ(run({QStringLiteral("0301,没有这个功能,")}), 0) << errors.toStdString();
+        EXPECT_EQ(QFile::exists(mark), c.loaded);
+        EXPECT_EQ(log().contains(QStringLiteral("不从此目录加载Qt插件:") + platforms), !c.loaded) << log().toStdString();
+    }
+}
+
 // A host builds the command line from names and ids and may split it at
 // blanks: words that Qt takes as its own options are the program's line like
 // any other, and a folder named by -platformpluginpath is never loaded from.
@@ -494,6 +585,31 @@ TEST_F(NuvarelProcess, ControlCharactersFromTheCommandLineAreShownEscaped)
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(root.filePath(QStringLiteral("bin/Nuvarel.log"))).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// The program's own folders hold the store, the settings (with the store's
+// password) and the log: they are the user's alone whatever the umask, made
+// so, and put right at a start where an earlier build made them wider.
+TEST_F(NuvarelProcess, OwnFoldersAreTheUsersAloneWhateverTheUmask)
+{
+    const QString config = root.filePath(QStringLiteral("config/Nuvarel"));
+    const QString data = root.filePath(QStringLiteral("data/Nuvarel"));
+    for (const bool wider : {false, true}) {
+        SCOPED_TRACE(wider ? "left wider by an earlier start" : "made by the start");
+        if (wider) {
+            for (const QString& folder : {config, data, storeFolder()})
+                ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0775), 0);
+        }
+        const mode_t umaskBefore = ::umask(002);
+        const int code = run({QStringLiteral("0301,没有这个功能,")});
+        ::umask(umaskBefore);
+        ASSERT_EQ(code, 0) << errors.toStdString();
+        for (const QString& folder : {config, data, storeFolder()}) {
+            struct stat st {};
+            ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0) << folder.toStdString();
+            EXPECT_EQ(st.st_mode & 07777, 0700u) << folder.toStdString();
+        }
+    }
 }
 
 // A title this build has no window for ends quietly for the nurse, but says

@@ -626,12 +626,21 @@ TEST_F(ChargeSheetWindow, RefusedQuantityIsToldInTheHintLine)
     struct Case {
         const char* typed;
         const char* rights;
-        bool taken;
-        bool nonPositiveAllowed;
+        const char* why;  // nullptr: taken
     };
     const Case cases[] = {
-        {"-2", "H", false, false}, {"0", "H", false, false}, {"abc", "H", false, false},
-        {"abc", "HF", false, true}, {"-2", "HF", true, true},
+        {"-2", "H", "数量必须是大于0的数字"},
+        {"0", "H", "数量必须是大于0的数字"},
+        {"abc", "H", "数量必须是大于0的数字"},
+        {"abc", "HF", "数量必须是数字"},
+        {"-2", "HF", nullptr},
+        // Too large for a bill line, or written with thousands commas: the
+        // hint says which, and no box comes first.
+        {"1234567890123", "H", "数量太大"},
+        {"9.5e11", "H", "数量太大"},
+        {"-1234567890123", "HF", "数量太大"},
+        {"1,000", "H", "数量不能用逗号分位"},
+        {"1000", "H", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.typed) + " with " + c.rights);
@@ -642,14 +651,15 @@ TEST_F(ChargeSheetWindow, RefusedQuantityIsToldInTheHintLine)
         typeToFocus(QString::fromLatin1(c.typed));
         ASSERT_TRUE(grid->isEditing());
         QTest::keyClick(focused(), Qt::Key_Return);
-        EXPECT_EQ(grid->isEditing(), !c.taken);
-        if (c.taken) {
+        EXPECT_EQ(grid->isEditing(), c.why != nullptr);
+        if (!c.why) {
             EXPECT_EQ(cell(row, ColQuantity), QString::fromLatin1(c.typed));
             EXPECT_TRUE(sheet->labHint->text().isEmpty());
             continue;
         }
         EXPECT_EQ(grid->EditText(), kept);
-        EXPECT_EQ(sheet->labHint->text(), quantityRefusedHint(kept, c.nonPositiveAllowed));
+        EXPECT_EQ(sheet->labHint->text(), QString::fromUtf8(c.why) + QString::fromUtf8("，本行仍按原数量%1计").arg(kept));
+        EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
         QTest::keyClick(focused(), Qt::Key_Escape);
         EXPECT_EQ(cell(row, ColQuantity), kept);
     }

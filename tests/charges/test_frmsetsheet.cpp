@@ -14,6 +14,8 @@
 #include "support/GoldenPages.h"
 #include "support/GridShown.h"
 #include "support/KeyPresses.h"
+#include "support/MouseClicks.h"
+#include "support/TypedQuantities.h"
 #include "support/MessageBoxes.h"
 #include "support/ShownModally.h"
 #include "support/Utf8.h"
@@ -291,6 +293,31 @@ TEST_F(TemplateSheetTest, EditingReplacesOnlyTheShownTemplatesItems)
     EXPECT_TRUE(items[0].contains(QStringLiteral("|5|"))) << items[0].toStdString();
     EXPECT_TRUE(storedTemplates().contains(u8("90|测试模板二")));
     EXPECT_EQ(storedItems("1"), first);
+}
+
+// A template's amount typed with keys is refused as the charge sheet
+// refuses it, in the hint line and without a box, when the charge sheet
+// could not bill it (too large) or would read it as another number
+// ("1,000"); an amount taken is stored as typed.
+TEST_F(TemplateSheetTest, ATypedAmountIsStoredAsShownOrRefusedSayingWhy)
+{
+    click(2);
+    sheet->mnuEditLab_Click();
+    QApplication::setActiveWindow(sheet.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+    const TypedQuantityCase cases[] = {
+        {"1234567890123", "数量太大"},
+        {"9.5e11", "数量太大"},
+        {"1,000", "数量不能用逗号分位"},
+        {"abc", "数量必须是数字"},
+        {"1000", nullptr},
+    };
+    expectTypedQuantities(&grid(), 1, Amount, sheet->labHint, ui, cases);
+    sheet->CmdSave_Click();
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    const QStringList items = storedItems("90");
+    ASSERT_FALSE(items.empty());
+    EXPECT_TRUE(items[0].contains(QStringLiteral("|1000|"))) << items[0].toStdString();
 }
 
 TEST_F(TemplateSheetTest, ASaveNeverOverwritesWhatAnotherWorkstationChanged)

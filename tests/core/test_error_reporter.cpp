@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -155,6 +158,58 @@ TEST_F(ErrorReporterTest, LogThatCannotBeOpenedStillShowsTheMessage)
 
     ShowError(AppError(13, QStringLiteral("Nuvarel"), QStringLiteral("类型不匹配")));
     ASSERT_TRUE(oneCriticalBox(ui, QString(), QStringLiteral("类型不匹配")));
+}
+
+// The log tells of patients: a link or a FIFO another user planted at its
+// name is neither written through nor waited on, and a log an earlier build
+// left readable by others is its owner's alone after the next line.
+TEST_F(ErrorReporterTest, LogIsWrittenOnlyAsThePlainFileOfItsOwner)
+{
+    const QString log = programDir.filePath(QStringLiteral("Nuvarel.log"));
+    const QString target = programDir.filePath(QStringLiteral("elsewhere"));
+    const QByteArray native = QFile::encodeName(log);
+    enum class There { Link, Fifo, WiderLog };
+    for (const There there : {There::Link, There::Fifo, There::WiderLog}) {
+        SCOPED_TRACE(int(there));
+        QFile::remove(log);
+        {
+            QFile f(target);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        }
+        if (there == There::Link) {
+            ASSERT_TRUE(QFile::link(target, log));
+        }
+        // With a reader at the FIFO, a log that wrote into it would not
+        // wait: what it wrote is found there.
+        int reader = -1;
+        if (there == There::Fifo) {
+            ASSERT_EQ(::mkfifo(native.constData(), 0666), 0);
+            reader = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            ASSERT_GE(reader, 0);
+        }
+        if (there == There::WiderLog) {
+            QFile f(log);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_EQ(::chmod(native.constData(), 0644), 0);
+        }
+        ui.clear();
+        ShowError(AppError(13, QStringLiteral("Nuvarel"), QStringLiteral("类型不匹配")));
+        ASSERT_TRUE(oneCriticalBox(ui, QString(), QStringLiteral("类型不匹配")));
+        QFile written(target);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(written.readAll().isEmpty());
+        if (reader >= 0) {
+            char byte = 0;
+            EXPECT_LE(::read(reader, &byte, 1), 0);
+            ::close(reader);
+        }
+        struct stat st {};
+        ASSERT_EQ(::lstat(native.constData(), &st), 0);
+        if (there == There::WiderLog) {
+            EXPECT_EQ(st.st_mode & 07777, mode_t(0600));
+            EXPECT_TRUE(logBytes(programDir.path()).contains("13"));
+        }
+    }
 }
 
 TEST(CurrentError, ConvertsWhatWasThrown)

@@ -2,6 +2,7 @@
 #include "core/SharedRecords.h"
 #include "platform/UiServices.h"
 #include "support/MessageBoxes.h"
+#include "support/SecondUser.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -13,7 +14,6 @@
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -51,9 +51,13 @@ protected:
         resetSharedRecords();
     }
 
+    // Writes down its arguments beside itself, and before them the program
+    // it would copy in: the one in the folder its argument names.
     static QByteArray kestrupScript(const char* tag)
     {
-        return QByteArray("#!/bin/sh\nd=\"$(dirname \"$0\")\"\nprintf '") + tag
+        return QByteArray("#!/bin/sh\nd=\"$(dirname \"$0\")\"\n")
+            + "cat \"${1%,*,*}nuvarel\" > \"$d/copied.tmp\"\nmv \"$d/copied.tmp\" \"$d/kestrup-copied.txt\"\n"
+            + "printf '" + tag
             + "|%s|%s\\n' \"$#\" \"$@\" > \"$d/args.tmp\"\nmv \"$d/args.tmp\" \"$d/kestrup-args.txt\"\n";
     }
 
@@ -90,6 +94,13 @@ protected:
             QThread::msleep(20);
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QString();
+    }
+
+    // The program the copy program would have copied in; read once it ran.
+    QByteArray kestrupCopied() const
+    {
+        QFile f(installDir.filePath(QStringLiteral("kestrup-copied.txt")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
     QString installedKestrup() const { return installDir.filePath(QStringLiteral("Kestrup")); }
@@ -288,7 +299,7 @@ protected:
     void SetUp() override
     {
         RefreshExeTest::SetUp();
-        if (::geteuid() != 0)
+        if (!SecondUser::available())
             GTEST_SKIP() << "acting as a second user needs root";
         attacker = inputRoot.filePath(QStringLiteral("his"));
         ASSERT_TRUE(QDir().mkpath(attacker + QStringLiteral("/hisUpdate")));
@@ -311,18 +322,13 @@ protected:
         const QByteArray ours = QFile::encodeName(updateFolder.chopped(1));
         const QByteArray aside = QFile::encodeName(inputPath + QStringLiteral("/aside"));
         const QByteArray his = QFile::encodeName(attacker + QStringLiteral("/hisUpdate"));
-        const pid_t child = ::fork();
-        if (child == 0) {
-            const bool swapped = ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0
-                && std::rename(ours.constData(), aside.constData()) == 0
+        return SecondUser::run([&] {
+            return std::rename(ours.constData(), aside.constData()) == 0
                 && std::rename(his.constData(), ours.constData()) == 0;
-            ::_exit(swapped ? 0 : 1);
-        }
-        int status = 0;
-        return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        });
     }
 
-    static constexpr uid_t kNobody = 65534;
+    static constexpr uid_t kNobody = SecondUser::kId;
     QString attacker;
 };
 
@@ -382,6 +388,113 @@ TEST_F(SwappedUpdateFolder, SwappedAfterTheCheckStillRunsTheCheckedCopyProgram)
     });
     EXPECT_EQ(RefreshExe(), RefreshOutcome::EndProgram);
     EXPECT_EQ(kestrupArgs(), QStringLiteral("new|1|") + updateFolder + QStringLiteral(",nuvarel,1"));
+}
+
+// The input path runs through a link, ww/link, to the sound input folder.
+// The folder holding the link decides where it leads, as a folder above the
+// update folder does: the second user tries to re-point the link at his
+// folder right after the check.
+class LinkedUpdateFolder : public SwappedUpdateFolder
+{
+protected:
+    void SetUp() override
+    {
+        SwappedUpdateFolder::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_EQ(::chmod(QFile::encodeName(inputPath).constData(), 0755), 0);
+        ww = inputRoot.filePath(QStringLiteral("ww"));
+        link = ww + QStringLiteral("/link");
+        ASSERT_TRUE(QDir().mkpath(ww));
+        gSysParam.InputPath = link;
+    }
+
+    // Re-points the link at his folder, as the second user; true when it worked.
+    bool repointAsSecondUser() const
+    {
+        const QByteArray native = QFile::encodeName(link);
+        const QByteArray his = QFile::encodeName(attacker);
+        return SecondUser::run(
+            [&] { return ::unlink(native.constData()) == 0 && ::symlink(his.constData(), native.constData()) == 0; });
+    }
+
+    QString ww;
+    QString link;
+};
+
+TEST_F(LinkedUpdateFolder, IsTrustedAsTheFolderHoldingTheLinkIsAndNamedAsChecked)
+{
+    const struct {
+        const char* name;
+        mode_t wwMode;
+        bool linkIsHis;
+        bool accepted;
+    } cases[] = {
+        {"a folder all can write", 0777, false, false},
+        {"a folder the group can write", 0775, false, false},
+        {"his link in a sticky folder of root's", 01777, true, false},
+        {"our link in a sticky folder of root's", 01777, false, true},
+        {"a folder only we write", 0755, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.shown.clear();
+        QFile::remove(link);
+        for (const char* name : {"Kestrup", "kestrup-args.txt", "kestrup-copied.txt"})
+            QFile::remove(installDir.filePath(QString::fromLatin1(name)));
+        ASSERT_EQ(::chmod(QFile::encodeName(ww).constData(), c.wwMode), 0);
+        const QByteArray native = QFile::encodeName(link);
+        const QByteArray target = QFile::encodeName(inputPath);
+        if (c.linkIsHis) {
+            ASSERT_TRUE(SecondUser::run([&] { return ::symlink(target.constData(), native.constData()) == 0; }));
+        } else {
+            ASSERT_EQ(::symlink(target.constData(), native.constData()), 0);
+        }
+        bool repointed = false;
+        setUpdateCheckedHookForTests([&] { repointed = repointAsSecondUser(); });
+
+        if (c.accepted) {
+            EXPECT_EQ(RefreshExe(), RefreshOutcome::EndProgram);
+            EXPECT_FALSE(repointed);
+            EXPECT_EQ(kestrupArgs().toStdString(), (QStringLiteral("new|1|") + updateFolder + QStringLiteral(",nuvarel,1")).toStdString());
+            EXPECT_EQ(kestrupCopied(), QByteArray("new program"));
+            EXPECT_TRUE(ui.shown.empty());
+        } else {
+            EXPECT_EQ(RefreshExe(), RefreshOutcome::Continue);
+            ASSERT_TRUE(oneCriticalBox(ui, QStringLiteral("提示")));
+            EXPECT_TRUE(ui.shown[0].text.contains(QStringLiteral("拒绝更新"))) << ui.shown[0].text.toStdString();
+            EXPECT_TRUE(ui.shown[0].text.contains((c.linkIsHis ? link : ww) + QStringLiteral(" (")))
+                << ui.shown[0].text.toStdString();
+            EXPECT_FALSE(QFile::exists(installedKestrup()));
+        }
+    }
+}
+
+// Even a sound link re-pointed after the check (by us or root, who may) does
+// not lead the copy program elsewhere: it is handed the folder checked.
+TEST_F(LinkedUpdateFolder, RepointedAfterTheCheckStillCopiesTheCheckedProgram)
+{
+    ASSERT_EQ(::chmod(QFile::encodeName(ww).constData(), 0755), 0);
+    ASSERT_TRUE(QFile::link(inputPath, link));
+    setUpdateCheckedHookForTests([&] {
+        ASSERT_TRUE(QFile::remove(link));
+        ASSERT_TRUE(QFile::link(attacker, link));
+    });
+    EXPECT_EQ(RefreshExe(), RefreshOutcome::EndProgram);
+    EXPECT_EQ(kestrupArgs().toStdString(), (QStringLiteral("new|1|") + updateFolder + QStringLiteral(",nuvarel,1")).toStdString());
+    EXPECT_EQ(kestrupCopied(), QByteArray("new program"));
+}
+
+// Links and ".." on the way are read as the system reads a path: ".." after
+// a link is the folder above where the link led.
+TEST_F(LinkedUpdateFolder, DotDotAfterALinkIsAboveWhereItLed)
+{
+    ASSERT_EQ(::chmod(QFile::encodeName(ww).constData(), 0755), 0);
+    ASSERT_TRUE(QFile::link(updateFolder.chopped(1), link));
+    gSysParam.InputPath = link + QStringLiteral("/..");
+    EXPECT_EQ(RefreshExe(), RefreshOutcome::EndProgram);
+    EXPECT_EQ(kestrupArgs().toStdString(), (QStringLiteral("new|1|") + updateFolder + QStringLiteral(",nuvarel,1")).toStdString());
+    EXPECT_EQ(kestrupCopied(), QByteArray("new program"));
 }
 
 } // namespace

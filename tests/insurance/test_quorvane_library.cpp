@@ -5,6 +5,10 @@
 #include "platform/AppError.h"
 #include "support/Utf8.h"
 
+#include <atomic>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -87,6 +91,53 @@ TEST_F(QuorvaneLibrary, Refusals)
     // Put right: the same path loads and answers.
     ASSERT_TRUE(::chmod(QFile::encodeName(lib + "/group.so").constData(), 0755) == 0);
     SaveSetting(QStringLiteral("Nuvarel"), u8("医保"), u8("接口库"), lib + "/group.so");
+    EXPECT_EQ(callQuorvane(QStringLiteral("<a/>")).text, QStringLiteral("ok"));
+}
+
+// What is no file (a FIFO, a device) is refused before it is opened: a FIFO
+// at the path would otherwise hold the save of an insured order until
+// someone wrote into it. A watcher opens the FIFO for writing, which only
+// succeeds while someone has it open for reading: so a save that opened it
+// is seen, and set free, whatever the machine's speed. The nurse is told the
+// library cannot be used; the sound library loads afterwards.
+TEST_F(QuorvaneLibrary, NoFileIsRefusedWithoutBeingOpened)
+{
+    const QString fifo = folder.filePath(QStringLiteral("fifo.so"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0755), 0);
+    const QString folderPath = folder.filePath(QStringLiteral("folder.so"));
+    ASSERT_TRUE(QDir().mkpath(folderPath));
+    answer(0, QStringLiteral("ok"));
+    for (const QString& path : {fifo, QStringLiteral("/dev/null"), folderPath}) {
+        SCOPED_TRACE(path.toStdString());
+        SaveSetting(QStringLiteral("Nuvarel"), u8("医保"), u8("接口库"), path);
+        std::atomic<bool> returned{false};
+        std::atomic<bool> openedForReading{false};
+        std::thread watcher([&] {
+            if (path != fifo)
+                return;
+            const QByteArray native = QFile::encodeName(path);
+            while (!returned) {
+                const int fd = ::open(native.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) {
+                    openedForReading = true;
+                    ::close(fd);
+                }
+                std::this_thread::yield();
+            }
+        });
+        ui.clear();
+        const bool passed = RequestInsuranceAudit(QStringLiteral("P0013"), InsuranceOrder{});
+        returned = true;
+        watcher.join();
+        EXPECT_FALSE(passed);
+        EXPECT_FALSE(openedForReading) << "the save opened the FIFO and waited for a writer";
+        ASSERT_FALSE(ui.shown.empty());
+        EXPECT_TRUE(ui.texts().last().contains(u8("医保接口库不是文件"))) << ui.texts().last().toStdString();
+        EXPECT_TRUE(ui.texts().last().contains(path)) << ui.texts().last().toStdString();
+    }
+    EXPECT_EQ(callCount(), 0);
+
+    SaveSetting(QStringLiteral("Nuvarel"), u8("医保"), u8("接口库"), defaultLibrary());
     EXPECT_EQ(callQuorvane(QStringLiteral("<a/>")).text, QStringLiteral("ok"));
 }
 

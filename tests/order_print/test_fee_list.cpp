@@ -84,6 +84,33 @@ TEST(FeeListSelection, WardAndBedsPickPatientsInOrderAndKeepBlanksWhereNobodyWas
     EXPECT_TRUE(selectAll({bed("", "")}).empty());
 }
 
+// A bed is found as a nurse types it: a ward that writes its beds with
+// leading zeros finds "3" as bed "03", and one that does not finds "03" as
+// bed "3"; a number two beds could be is none of them.
+TEST(FeeListSelection, ABedIsFoundWithOrWithoutItsLeadingZeros)
+{
+    const BedList padded = {bed("", ""), bed("03", "B", "乙"), bed("06", "C", "丙"), bed("3A", "D", "丁"),
+                            bed("10", "E", "戊")};
+    const BedList both = {bed("", ""), bed("3", "A", "甲"), bed("03", "B", "乙")};
+    const struct {
+        const BedList& ward;
+        const char* typed;
+        QStringList patients;
+    } cases[] = {
+        {padded, "3，6", {"乙", "丙"}},
+        {padded, " 003 ", {"乙"}},
+        {padded, "010", {"戊"}},
+        {padded, "1", {}},
+        {padded, "3a", {}},
+        {Ward, "03，006", {"乙", "丙"}},
+        {both, "3", {"甲"}},
+        {both, "03", {"乙"}},
+        {both, "003", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(names(selectByBeds(c.ward, QString::fromUtf8(c.typed))), c.patients) << c.typed;
+}
+
 TEST(FeeListSelection, IdListKeepsAQuoteInsideAnIdInsideTheLiteral)
 {
     Selection s;

@@ -9,6 +9,7 @@
 #include "platform/UiServices.h"
 #include "printing/FrmPrintPre.h"
 #include "support/DemoStoreTest.h"
+#include "support/KeyPresses.h"
 #include "support/MessageBoxes.h"
 #include "support/ShownModally.h"
 
@@ -200,6 +201,31 @@ TEST_F(FrmDayPrintTest, DetailForTypedBedsTakesTheProcedureTheSettingRowChooses)
         EXPECT_EQ(titles, 2) << c.name;
         EXPECT_EQ(patientsShown, (QStringList{"病人床号：01", "病人床号：03"})) << c.name;
     }
+}
+
+// The window's own hint, "如 3，6", typed with keys: the demo ward's beds
+// "03" and "06" are printed, not "病人不存在".
+TEST_F(FrmDayPrintTest, BedsTypedAsTheHintShowsThemAreTheWardsBeds)
+{
+    window->show();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::mouseClick(window->OptOne, Qt::LeftButton, {}, QPoint(6, window->OptOne->height() / 2));
+    ASSERT_TRUE(window->OptBed->isChecked());
+    QTest::mouseClick(window->TxtBed, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), window->TxtBed);
+    typeToFocus(QStringLiteral("3,6"));
+    ASSERT_EQ(window->TxtBed->text(), QStringLiteral("3,6"));
+    const std::vector<PrintPage> pages = print();
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    ASSERT_TRUE(previewShown);
+    QStringList names;
+    for (const PrintPage& page : pages)
+        for (const QString& text : page.texts())
+            if (text.contains(QStringLiteral("张志强")) || text.contains(QStringLiteral("陈国庆")))
+                names << text;
+    EXPECT_FALSE(names.filter(QStringLiteral("张志强")).isEmpty()) << names.join(u'|').toStdString();
+    EXPECT_FALSE(names.filter(QStringLiteral("陈国庆")).isEmpty()) << names.join(u'|').toStdString();
 }
 
 // Nothing found: the nurse is told, no preview opens, and what she typed

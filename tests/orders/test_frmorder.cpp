@@ -23,6 +23,7 @@
 #include "OrdersListSupport.h"
 #include "support/KeyPresses.h"
 #include "support/MouseClicks.h"
+#include "support/TypedQuantities.h"
 #include "support/MessageBoxes.h"
 #include "support/ShownModally.h"
 #include "support/SpecPickList.h"
@@ -872,6 +873,40 @@ TEST_F(OrderEditorItems, BillingChosenByHandAfterAMissStays)
     EXPECT_EQ(e.grdOrderCosts->Rows(), 1);
 }
 
+// A dose typed with keys is dispensed as the number the nurse sees: one
+// written with thousands commas is no number here ("请输入数字", the focus
+// stays), never dispensed as 1.
+TEST_F(OrderEditorItems, ADoseIsDispensedAsTheNumberShown)
+{
+    frmOrder& e = newDrugOrder("TBQSN", "Y0002", "1g", "支", "头孢曲松钠", 1, "g");
+    e.show();
+    QApplication::setActiveWindow(&e);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+    const struct {
+        const char* typed;
+        const char* box;       // nullptr: taken
+        const char* quantity;  // the drug line's once taken
+    } cases[] = {
+        {"1,000", "请输入数字", nullptr},
+        {"2", nullptr, "2"},
+        {"1,0", "请输入数字", nullptr},
+        {"3", nullptr, "3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ui.clear();
+        const QStringList before = column(e, CostQuantity);
+        QTest::mouseClick(e.txtDosage, Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), e.txtDosage);
+        QTest::keyClick(e.txtDosage, Qt::Key_A, Qt::ControlModifier);
+        typeToFocus(QString::fromUtf8(c.typed));
+        pressKey(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(ui.texts(), c.box ? QStringList{u8(c.box)} : QStringList());
+        EXPECT_EQ(QApplication::focusWidget() == e.txtDosage, c.box != nullptr);
+        EXPECT_EQ(column(e, CostQuantity), c.quantity ? QStringList{u8(c.quantity)} : before);
+    }
+}
+
 TEST_F(OrderEditorItems, DrugDoseFrequencyAndRouteSetTheLines)
 {
     frmOrder& e = newDrugOrder("TBQSN", "Y0002", "1g", "支", "头孢曲松钠", 1, "g");
@@ -1357,7 +1392,7 @@ TEST_F(OrderEditorGrid, RefusedQuantityShowsWhatWillBeStoredWithTheReason)
         EXPECT_FALSE(edit(e, 2, CostQuantity, refused));
         ASSERT_TRUE(g->isEditing());
         EXPECT_EQ(g->EditText(), "2");
-        EXPECT_EQ(e.labHint1->text(), quantityRefusedHint("2"));
+        EXPECT_EQ(e.labHint1->text(), u8("数量必须是大于0的数字，本行仍按原数量2计"));
         // Leaving the cell stores what it shows.
         pressKey(g->editorWidget(), Qt::Key_Return);
         EXPECT_FALSE(g->isEditing());
@@ -1445,6 +1480,56 @@ TEST_F(OrderEditorGrid, ATypedQuantityIsTheQuantityStored)
                   QStringLiteral("5"));
         e.hide();
     }
+}
+
+// A quantity typed with keys is taken as the number the nurse sees or
+// refused in the hint line, saying why, without a box: one too large for a
+// bill line, or written with thousands commas, never reaches the save as
+// another number.
+TEST_F(OrderEditorGrid, ATypedQuantityIsTakenAsShownOrRefusedSayingWhy)
+{
+    showPatient(QStringLiteral("01"));
+    frmOrder& e = openNew();
+    typeNursingOrder(e);
+    e.show();
+    QApplication::setActiveWindow(&e);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+    const TypedQuantityCase cases[] = {
+        {"1234567890123", "数量太大"},
+        {"9.5e11", "数量太大"},
+        {"1,000", "数量不能用逗号分位"},
+        {"abc", "数量必须是大于0的数字"},
+        {"1000", nullptr},
+    };
+    expectTypedQuantities(e.grdOrderCosts, 1, CostQuantity, e.labHint1, ui, cases);
+    QTest::mouseClick(e.cbSave, Qt::LeftButton);
+    ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    EXPECT_EQ(scalar("select amount from ordadm.dbo.order_costs where patient_id = ? and order_no = ?",
+                     {list->patientId(), e.Orderno})
+                  .toDouble(),
+              1000);
+}
+
+// A price typed by hand is the number the nurse sees: one written with
+// thousands commas, which the save would send as 1, is refused in the hint
+// line and the line keeps its price.
+TEST_F(OrderEditorGrid, ATypedPriceWithThousandsCommasIsRefused)
+{
+    frmOrder& e = orderWithTwoLines();
+    FlexGrid* g = e.grdOrderCosts;
+    g->setTextMatrix(2, CostClassCode, "E");
+    g->setTextMatrix(2, CostPriceEditable, "1");
+    QApplication::setActiveWindow(&e);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+    typeIntoCell(g, 2, CostPrice, QStringLiteral("1,000"));
+    ASSERT_TRUE(g->isEditing());
+    EXPECT_EQ(e.labHint1->text(), u8("单价不能用逗号分位"));
+    pressKey(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(g->TextMatrix(2, CostPrice), "3.5");
+    typeIntoCell(g, 2, CostPrice, QStringLiteral("1000"));
+    EXPECT_FALSE(g->isEditing());
+    EXPECT_EQ(g->TextMatrix(2, CostPrice), "1000");
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
 }
 
 // ---- saving -----------------------------------------------------------------

@@ -856,6 +856,9 @@ TEST_F(OrdersListTest, BedTypedWhereTheListOpensAndEnterLoadItsPatient)
         bool staysInTheBox;
     } cases[] = {
         {QStringLiteral("01"), u8("王建华"), QString(), false},
+        // As a nurse types the ward's beds "03" and "06".
+        {QStringLiteral("3"), u8("张志强"), QString(), false},
+        {QStringLiteral("6"), u8("陈国庆"), QString(), false},
         {Demo::EmptyBed, QString(), u8("空床,请重新输入床号"), true},
     };
     list->show();

@@ -77,7 +77,7 @@ TEST_F(AppPathsTest, OutputsGoToTheUserDataFolderWhenTheProgramFolderIsNotWritab
     EXPECT_TRUE(QDir(program.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }
 
-TEST_F(AppPathsTest, PrivateFoldersAreMadeForTheOwnerOnlyAndExistingOnesKeepTheirMode)
+TEST_F(AppPathsTest, PrivateFoldersAreMadeForTheOwnerOnlyAndTheOneAskedForIsMadeSo)
 {
     const QString shared = data.path() + QStringLiteral("/shared");
     ASSERT_TRUE(QDir().mkpath(shared));
@@ -88,6 +88,14 @@ TEST_F(AppPathsTest, PrivateFoldersAreMadeForTheOwnerOnlyAndExistingOnesKeepThei
     EXPECT_EQ(modeOf(shared + QStringLiteral("/a")), 0700);
     EXPECT_EQ(modeOf(shared + QStringLiteral("/a/b")), 0700);
     EXPECT_TRUE(makePrivateFolder(shared + QStringLiteral("/a/b")));  // already there
+    // The folder asked for, when its owner's and wider (made under another
+    // umask), is made private; the folders above it are not the program's.
+    ASSERT_EQ(::chmod(QFile::encodeName(shared + QStringLiteral("/a/b")).constData(), 0775), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared + QStringLiteral("/a")).constData(), 0775), 0);
+    EXPECT_TRUE(makePrivateFolder(shared + QStringLiteral("/a/b")));
+    EXPECT_EQ(modeOf(shared + QStringLiteral("/a/b")), 0700);
+    EXPECT_EQ(modeOf(shared + QStringLiteral("/a")), 0775);
+    EXPECT_EQ(modeOf(shared), 0755);
 
     QFile file(shared + QStringLiteral("/file"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));

@@ -17,7 +17,7 @@ QByteArray contentOf(const QString& path)
 }
 
 // An export that fails part-way keeps the file the user had.
-TEST(AtomicSave, TargetIsReplacedOnlyByAWholeWrite)
+TEST(SavePrivately, TargetIsReplacedOnlyByAWholeWrite)
 {
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("医嘱单.pdf"));
@@ -46,7 +46,7 @@ TEST(AtomicSave, TargetIsReplacedOnlyByAWholeWrite)
         QString error = QStringLiteral("untouched");
         bool saved = false;
         try {
-            saved = saveAtomically(target, c.write, &error);
+            saved = savePrivately(target, c.write, &error);
         } catch (const std::runtime_error&) {
         }
         EXPECT_EQ(saved, c.saved);
@@ -56,12 +56,12 @@ TEST(AtomicSave, TargetIsReplacedOnlyByAWholeWrite)
     }
 }
 
-TEST(AtomicSave, FolderThatDoesNotExistIsAFailureWithItsReason)
+TEST(SavePrivately, FolderThatDoesNotExistIsAFailureWithItsReason)
 {
     QTemporaryDir dir;
     QString error;
     bool called = false;
-    EXPECT_FALSE(saveAtomically(dir.filePath(QStringLiteral("missing/out.pdf")),
+    EXPECT_FALSE(savePrivately(dir.filePath(QStringLiteral("missing/out.pdf")),
                                 [&](QIODevice&) { return called = true; }, &error));
     EXPECT_FALSE(called);
     EXPECT_FALSE(error.isEmpty());

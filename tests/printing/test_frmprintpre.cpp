@@ -17,8 +17,12 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolBar>
+
+#include <functional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -645,6 +649,65 @@ TEST_F(PreviewPrintTest, PrintingSaysWhenThereIsNoPrinterAndWhereAFileGoes)
             EXPECT_EQ(f.readAll(), QByteArray("kept"));
         }
     }
+}
+
+// A PDF holds the patient's orders: exported or printed to a file it is its
+// owner's alone whatever the umask, and a link planted at its name is refused
+// with the reason, never written through.
+TEST_F(PreviewPrintTest, PdfFilesAreTheOwnersAloneAndALinkAtTheNameIsRefused)
+{
+    FrmPrintPre w;
+    drawPages(w, 2);
+    const QString target = dir.filePath(QStringLiteral("elsewhere.txt"));
+    const std::pair<const char*, std::function<void(const QString&)>> writers[] = {
+        {"导出PDF",
+         [&](const QString& path) {
+             ui.queueFile(path);
+             w.mnuExportPdf->trigger();
+         }},
+        {"打印到文件",
+         [&](const QString& path) {
+             PrintTest::printToPdf(w, path);
+             ui.queueAnswer(vbYes);  // to replace what the link leads to
+             w.mnuPrint_Click();
+         }},
+    };
+    const mode_t umaskBefore = ::umask(002);
+    for (const auto& [writer, write] : writers) {
+        for (const bool link : {false, true}) {
+            SCOPED_TRACE(std::string(writer) + (link ? " over a link" : ""));
+            const QString path = dir.filePath(QStringLiteral("%1%2.pdf").arg(QString::fromUtf8(writer)).arg(link));
+            {
+                QFile f(target);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                f.write("the link's target");
+            }
+            if (link) {
+                ASSERT_TRUE(QFile::link(target, path));
+            }
+            ui.clear();
+            write(path);
+            QFile f(target);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), QByteArray("the link's target"));
+            struct stat st {};
+            ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
+            if (link) {
+                EXPECT_TRUE(S_ISLNK(st.st_mode));
+                EXPECT_EQ(ui.shown.back().icon, vbCritical);
+                EXPECT_TRUE(ui.lastText().contains(QStringLiteral("符号链接"))) << ui.lastText().toStdString();
+                EXPECT_TRUE(ui.lastText().contains(path)) << ui.lastText().toStdString();
+            } else {
+                EXPECT_TRUE(S_ISREG(st.st_mode));
+                EXPECT_EQ(st.st_mode & 07777, mode_t(0600));
+                EXPECT_EQ(PrintTest::pdfPageCount(path), 2);
+            }
+        }
+    }
+    ::umask(umaskBefore);
+    // No temporary file stays beside the files.
+    const QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    EXPECT_TRUE(files.filter(QRegularExpression(QStringLiteral("^\\."))).isEmpty()) << files.join(u',').toStdString();
 }
 
 TEST_F(PreviewPrintTest, OrderServerThatCannotBeCreatedStopsPrinting)

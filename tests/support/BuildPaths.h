@@ -20,4 +20,5 @@ extern const char consoleStandIn[];
 extern const char runOnDisplay[];
 extern const char vfwcamProgram[];
 extern const char markingPlugin[];   // a platform plugin that leaves a mark when loaded
+extern const char markingTheme[];    // the same as a platform theme ("marking")
 }

@@ -96,6 +96,34 @@ TEST_F(TemplateImportTest, ImportingATemplateEntersItsOrdersWithTheirMainAndSubN
     EXPECT_TRUE(window->CmdUpdate->isEnabled());
 }
 
+// Every template of the demo ward, all its orders ticked and imported for
+// the demo's patient, enters them all without a question or a refusal: the
+// demo's own templates pass the import's own checks.
+TEST_F(TemplateImportTest, EveryDemoTemplateImportsWhole)
+{
+    const int templates = scalar(QStringLiteral("select count(*) from ordadm.mise_ord_master where ward_code = ?"),
+                                 {Demo::WardCode})
+                              .toInt();
+    ASSERT_GT(templates, 0);
+    ASSERT_EQ(window->comMBMC->count(), templates);
+    window->show();
+    for (int i = 0; i < templates; ++i) {
+        const QString name = window->comMBMC->itemText(i);
+        SCOPED_TRACE(name.toStdString());
+        ui.clear();
+        choose(name);
+        window->mskStartTime->setText(QStringLiteral("2024-03-05 11:30"));
+        const int orders = window->flxOrderList->Rows() - 1;
+        ASSERT_GT(orders, 0);
+        const int before = lastOrderNo();
+        QTest::mouseClick(window->cmdSelect, Qt::LeftButton);
+        QTest::mouseClick(window->cmdDaoRu, Qt::LeftButton);
+        EXPECT_TRUE(ui.shown.empty()) << shownTexts().join(QLatin1Char(0x0a)).toStdString();
+        EXPECT_EQ(newOrders(before).size(), orders);
+        EXPECT_TRUE(listed().isEmpty()) << listed().join(QLatin1Char(0x0a)).toStdString();
+    }
+}
+
 // Pressing the import again, on the rows it was given or on a list that
 // still shows them, enters nothing twice.
 TEST_F(TemplateImportTest, ASecondRunOfTheSameRowsEntersNothing)

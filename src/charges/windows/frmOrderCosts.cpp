@@ -535,13 +535,12 @@ std::optional<QString> frmOrderCosts::closedCell(int row, int col) const
 bool frmOrderCosts::quantityTyped(int row, const QString& typed)
 {
     const bool nonPositiveAllowed = hasRight(QLatin1Char('F'));
-    // A quantity is sent as a single, to four places: one beyond that is refused.
-    if (IsNumeric(typed) && (nonPositiveAllowed || Val(typed) > 0)
-        && guarded([&] { (void)BillQuantity::of(float(Val(typed))); })) {
+    const QuantityReading read = readTypedQuantity(typed, nonPositiveAllowed);
+    if (read.fault == QuantityFault::None) {
         labHint->clear();
         return true;
     }
-    showStoredText(labHint, quantityRefusedHint(grdCosts->TextMatrix(row, ColQuantity), nonPositiveAllowed));
+    showStoredText(labHint, quantityRefusedHint(grdCosts->TextMatrix(row, ColQuantity), read.fault, nonPositiveAllowed));
     return false;
 }
 

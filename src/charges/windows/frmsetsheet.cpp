@@ -219,6 +219,16 @@ frmsetsheet::frmsetsheet(QWidget* parent) : ChargeTemplateWindow(QStringLiteral(
     owner.deleteLine = [this] { deleteItemRow(true); };
     owner.nextCell = [this] { MoveToNextItemCell(); };
     owner.tell = [this](const QString& why) { showStoredText(labHint, why); };
+    // A quantity that is no number, or more than a bill line holds, is
+    // refused as the charge sheet refuses it; 0 and less are left to the
+    // save, which stores no such line and says so.
+    owner.quantityTyped = [this](int row, QString& typed, const QString&) {
+        const QuantityReading read = readTypedQuantity(typed, true);
+        if (read.fault == QuantityFault::None || Trim(typed).isEmpty())
+            return true;
+        showStoredText(labHint, quantityRefusedHint(vfgLabItems->TextMatrix(row, TemplateCol::Amount), read.fault, true));
+        return false;
+    };
     itemEntry = new ChargeEntryGrid(vfgLabItems, options, owner);
 
     // After the entry's own checks: a name the price list did not fill

@@ -24,17 +24,18 @@ OrderCostGrid::OrderCostGrid(FlexGrid* grid, Hooks hooks) : grid_(grid), hooks_(
     ChargeEntryOwner owner;
     owner.cellEditable = [this](int row, int col) { return costCellEditable(line(row), row, col); };
     owner.quantityTyped = [this](int row, QString& typed, const QString& oldText) {
-        switch (typedQuantity(line(row), row, typed, oldText)) {
+        QuantityReading read;
+        switch (typedQuantity(line(row), row, typed, oldText, &read)) {
         case TypedQuantity::Take:
             return true;
         case TypedQuantity::Refuse:
             if (hooks_.showHint)
-                hooks_.showHint(quantityRefusedHint(grid_->TextMatrix(row, CostQuantity)));
+                hooks_.showHint(quantityRefusedHint(grid_->TextMatrix(row, CostQuantity), read.fault));
             return false;
         case TypedQuantity::AskPharmacy:
             break;
         }
-        double quantity = Val(typed);
+        double quantity = read.value;
         if (!hooks_.dispenseTyped || !hooks_.dispenseTyped(quantity, &quantity))
             return false;
         typed = singleText(quantity);

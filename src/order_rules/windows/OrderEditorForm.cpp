@@ -14,6 +14,7 @@
 #include "platform/DialogParts.h"
 #include "platform/FlexGrid.h"
 #include "platform/Keys.h"
+#include "platform/TypedNumber.h"
 #include "platform/UiServices.h"
 #include "platform/UiValidate.h"
 #include "platform/VbValue.h"
@@ -324,7 +325,7 @@ void OrderEditorForm::showDraft(const OrderDraft& d)
     freqCounter = d.freq.counter;
     freqInterval = d.freq.interval;
     freqIntervalUnit = d.freq.intervalUnit;
-    Duration = qint32(Val(d.durationText));
+    Duration = qint32(typedNumber(d.durationText).value_or(0));
     Orderno = d.orderNo;
     OrderSubNo = d.orderSubNo;
     dosePerUnit_ = d.dosePerUnit;
@@ -771,7 +772,7 @@ void OrderEditorForm::rebuildItemLines(const ItemBefore& before)
             return;
         }
         if (doseEntry(draft(), QString()) == DoseEntry::Dispense &&
-            !dispense(DispensePath::FromDose, Val(txtDosage->text())))
+            !dispense(DispensePath::FromDose, typedNumber(txtDosage->text()).value_or(0)))
             txtDosage->clear();
         keepRouteLines();
     });
@@ -902,7 +903,7 @@ void OrderEditorForm::cmbFrequency_Click()
             showLines(d.lines);
             break;
         case FrequencyStep::DrugDispensing:
-            dispense(DispensePath::FromDose, Val(txtDosage->text()));
+            dispense(DispensePath::FromDose, typedNumber(txtDosage->text()).value_or(0));
             break;
         case FrequencyStep::None:
             break;
@@ -1159,7 +1160,7 @@ void OrderEditorForm::txtDosage_Validate(bool& cancel)
         cancel = true;
         return;
     case DoseEntry::Dispense:
-        if (!dispense(DispensePath::FromDose, Val(txtDosage->text()))) {
+        if (!dispense(DispensePath::FromDose, typedNumber(txtDosage->text()).value_or(0))) {
             txtDosage->clear();
             cancel = true;
         } else {
@@ -1263,7 +1264,7 @@ bool OrderEditorForm::checkForSave(OrderDraft& d, CheckedOrder& checked, WaitCur
     case SaveQuantityStep::None:
         break;
     case SaveQuantityStep::DrugLineQuantity:
-        if (!dispense(DispensePath::FromTypedQuantity, Val(d.lines.front()[CostQuantity]))) {
+        if (!dispense(DispensePath::FromTypedQuantity, typedNumber(d.lines.front()[CostQuantity]).value_or(0))) {
             wait.restore();
             return false;
         }

@@ -3,6 +3,7 @@
 #include "core/ComboShortcuts.h"
 #include "core/Dictionaries.h"
 #include "core/ErrorReporter.h"
+#include "core/LoadedPatient.h"
 #include "core/MoneyChecks.h"
 #include "core/PickCode.h"
 #include "core/PinyinInput.h"
@@ -536,7 +537,9 @@ void frmOrdersList::loadBedPatient(const QString& ownWard, const std::optional<L
         auto assistant = createOrRaise<OrdersAssistant>(QStringLiteral("mskBedNo_Validate"));
         std::optional<LoadedPatient> found;
         try {
-            found = loadedPatientOf(assistant->RetBedPatient(ward, Trim(mskBedNo->text())));
+            found = lookUpTypedBed(*assistant, ward, mskBedNo->text(), [&](const QString& bed) {
+                return loadedPatientOf(assistant->RetBedPatient(ward, bed));
+            });
             if (found)
                 whoseRead = patientNamed(*found);
         } catch (...) {

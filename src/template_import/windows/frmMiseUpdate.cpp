@@ -15,6 +15,7 @@
 #include "order_rules/windows/OrderForm.h"
 #include "platform/DialogParts.h"
 #include "platform/FlexGrid.h"
+#include "platform/TypedNumber.h"
 #include "platform/UiServices.h"
 #include "platform/VbValue.h"
 #include "servers/CreateObject.h"
@@ -158,7 +159,7 @@ void frmMiseUpdate::priceAsCharged(OrderDraft& d) const
         try {
             const DispenseAnswer answer = serverPharmacyAsk()(
                 Trim(drugCode_), Trim(drugSpec_), Trim(d.performByCode),
-                unitsFromTypedQuantity(Val(d.lines.front()[CostQuantity])));
+                unitsFromTypedQuantity(typedNumber(d.lines.front()[CostQuantity]).value_or(0)));
             if (answer.inStock) {
                 const Currency price = drugLinePrice(answer, d.chargeType);
                 d.lines.front()[CostPrice] = price.toString();

@@ -10,6 +10,7 @@
 #include "platform/AppPaths.h"
 #include "platform/DialogParts.h"
 #include "platform/FlexGrid.h"
+#include "platform/TypedNumber.h"
 #include "platform/UiServices.h"
 #include "platform/VbValue.h"
 #include "servers/CreateObject.h"
@@ -210,7 +211,7 @@ void frmMiseAdd::showChangedElsewhere(bool removed)
     if (removed)
         return;
     // The list's row shows the order as the editor now does.
-    Dosage = float(Val(txtDosage->text()));
+    Dosage = float(typedNumber(txtDosage->text()).value_or(0));
     guarded([&] { writeBackSaved(false, false); });
 }
 

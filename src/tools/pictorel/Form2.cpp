@@ -1,6 +1,7 @@
 #include "Form2.h"
 
 #include "PictorelDialogs.h"
+#include "platform/AtomicSave.h"
 
 #include <QAction>
 #include <QApplication>
@@ -9,7 +10,6 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QPainter>
-#include <QSaveFile>
 #include <QScreen>
 #include <QToolBar>
 
@@ -192,9 +192,12 @@ void Form2::runTool(const Tool& tool)
         path = bitmapSavePath(path);
         // Written beside the file and put in its place only once whole: a
         // full disk leaves the earlier picture as it was, not half of one.
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || !P1->image().save(&file, "BMP") || !file.commit())
-            throw PictorelError(QStringLiteral("无法保存图片文件：") + path);
+        // The picture may be a patient's: its owner's alone, never written
+        // through a link at the name.
+        QString why;
+        if (!savePrivately(path, [&](QIODevice& file) { return P1->image().save(&file, "BMP"); }, &why))
+            throw PictorelError(QStringLiteral("无法保存图片文件：") + path
+                                + (why.isEmpty() ? QString() : QStringLiteral("\n") + why));
     } else if (c == QStringLiteral("画直线") || c == QStringLiteral("画线条") || c == QStringLiteral("画矩形")
                || c == QStringLiteral("画圆形")) {
         selectDrawingTool(tool.Name);

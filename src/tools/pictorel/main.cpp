@@ -34,7 +34,8 @@ int main(int argc, char** argv)
     QImage handedBack;
     bool keeperNeeded = false;
     int status = 0;
-    keepQtPluginsToTrustedFolders();
+    for (const QString& line : keepQtPluginsToTrustedFolders())
+        std::fprintf(stderr, "%s: %s\n", "pictorel", line.toLocal8Bit().constData());
     {
         // Pictorel takes no arguments, and none reaches Qt: one such as
         // "-platformpluginpath" would load code from any folder.

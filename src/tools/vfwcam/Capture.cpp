@@ -1,5 +1,7 @@
 #include "Capture.h"
 
+#include "platform/AtomicSave.h"
+
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -191,7 +193,8 @@ bool TCapture::SaveFrameToDib(const QString& fileName)
         return false;
     if (FHandle)
         FHandle->setFrame(frame);
-    return frame.convertToFormat(QImage::Format_RGB888).save(fileName, "BMP");
+    const QImage rgb = frame.convertToFormat(QImage::Format_RGB888);
+    return savePrivately(fileName, [&](QIODevice& file) { return rgb.save(&file, "BMP"); });
 }
 
 void TCapture::mouseAt(QPoint pos)

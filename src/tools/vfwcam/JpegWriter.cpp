@@ -1,6 +1,8 @@
 #include "JpegWriter.h"
 
-#include <QSaveFile>
+#include "platform/AtomicSave.h"
+
+#include <QIODevice>
 
 #include <csetjmp>
 #include <cstdio>
@@ -84,11 +86,5 @@ bool writeJpegFile(const QImage& image, const QString& path, int quality, QStrin
     const QByteArray bytes = encodeJpeg(image, quality, error);
     if (bytes.isEmpty())
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return savePrivately(path, [&](QIODevice& file) { return file.write(bytes) == bytes.size(); }, error);
 }

@@ -2,6 +2,7 @@
 
 #include "JpegWriter.h"
 #include "PhotoName.h"
+#include "platform/AtomicSave.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -182,7 +183,7 @@ QString TForm1::photoPath() const
 bool TForm1::SaveBMPClick()
 {
     const QString folder = photoFolder();
-    if (!QDir().mkpath(folder)) {
+    if (!makePrivateFolder(folder)) {
         m_dialogs.error(this, QStringLiteral("不能创建目录：") + folder);
         return false;
     }

@@ -27,7 +27,8 @@ int main(int argc, char** argv)
     // Qt sees only the program name: a photo name such as "-reverse" must not
     // be taken as one of Qt's own options.
     int qtArgc = 1;
-    keepQtPluginsToTrustedFolders();
+    for (const QString& line : keepQtPluginsToTrustedFolders())
+        std::fprintf(stderr, "%s: %s\n", "vfwcam", line.toLocal8Bit().constData());
     QApplication app(qtArgc, argv);
     installQtChineseTranslation(app);
 

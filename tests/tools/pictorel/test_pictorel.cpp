@@ -18,6 +18,7 @@
 #include <QTranslator>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <memory>
@@ -482,6 +483,37 @@ TEST_F(PictorelForm, SaveFailureIsReportedAndTheWindowStays)
     EXPECT_EQ(dialogs.Messages[0].Caption, QStringLiteral("Pictorel"));
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(form->handBack(), Form2::HandBack::None);
+}
+
+// The picture may be a patient's: the file is its owner's alone whatever the
+// umask, and a link at the chosen name is refused, its target left as it was.
+TEST_F(PictorelForm, SavedPictureIsTheOwnersAloneAndALinkAtTheNameIsRefused)
+{
+    start(plain(10, 10));
+    QTemporaryDir dir;
+    const QString written = dir.filePath("picture.bmp");
+    const QString linked = dir.filePath("linked.bmp");
+    const QString target = dir.filePath("elsewhere");
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the link's target");
+    }
+    ASSERT_TRUE(QFile::link(target, linked));
+    dialogs.FileAnswers = {written, linked};
+    const mode_t umaskBefore = ::umask(002);
+    run("tool:Save");
+    run("tool:Save");
+    ::umask(umaskBefore);
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(written).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode_t(0600));
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("the link's target"));
+    ASSERT_EQ(dialogs.Messages.size(), 1u);
+    EXPECT_TRUE(dialogs.Messages[0].Critical);
+    EXPECT_TRUE(dialogs.Messages[0].Text.contains(QStringLiteral("符号链接"))) << dialogs.Messages[0].Text.toStdString();
 }
 
 // A disk that fills during the save: this process may write no file beyond

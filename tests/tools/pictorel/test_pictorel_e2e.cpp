@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QWidget>
+
+#include "support/SecondUser.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +33,7 @@ namespace {
 
 QString g_pictorel;
 QString g_markingPlugin;  // a platform plugin that leaves a mark when loaded
+QString g_markingImageFormat;  // the same as the image format "bmp"
 
 class XDisplay {
 public:
@@ -215,7 +219,7 @@ struct Result {
 // Puts the picture on the clipboard from this process and runs pictorel with
 // the script, serving the clipboard while it runs.
 Result runPictorel(const QImage& picture, const QString& script, const QStringList& arguments = {},
-                   const QProcessEnvironment& extra = {})
+                   const QProcessEnvironment& extra = {}, const QString& program = g_pictorel)
 {
     Result r;
     if (!takeClipboard([&] { QGuiApplication::clipboard()->setImage(picture); })) {
@@ -228,7 +232,7 @@ Result runPictorel(const QImage& picture, const QString& script, const QStringLi
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(extra);
     p.setProcessEnvironment(env);
-    p.start(g_pictorel, arguments);
+    p.start(program, arguments);
     if (!p.waitForStarted(10000))
         return r;
     QElapsedTimer t;
@@ -445,16 +449,48 @@ TEST(PictorelEndToEnd, QtOptionsOnTheCommandLineLoadNothing)
     ASSERT_TRUE(takeClipboard([] { QGuiApplication::clipboard()->setText(QStringLiteral("next owner")); }));
 }
 
+// Qt loads image formats from imageformats/ below the program folder: only
+// when nobody else can change that folder or the plugins in it. Another user
+// plants one answering "bmp", which Qt asks for as Pictorel starts.
+TEST(PictorelEndToEnd, ImageFormatsBelowTheProgramFolderOnlyWhenNobodyElseCanChangeThem)
+{
+    if (!SecondUser::available())
+        GTEST_SKIP() << "acting as a second user needs root";
+    for (const SecondUser::PlantedPlugin& c : SecondUser::kPlantedPlugins) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir root;
+        ASSERT_TRUE(root.isValid());
+        const QString bin = root.filePath(QStringLiteral("bin"));
+        const QString formats = bin + QStringLiteral("/imageformats");
+        ASSERT_TRUE(QDir().mkpath(formats));
+        for (const QString& folder : {root.path(), bin})
+            ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(formats).constData(), c.folderMode), 0);
+        const QString program = bin + QStringLiteral("/pictorel");
+        ASSERT_TRUE(QFile::copy(g_pictorel, program));
+        ASSERT_TRUE(SecondUser::plant(g_markingImageFormat, formats + QStringLiteral("/libmarking_image_format.so"), c.his));
+        const QString mark = root.filePath(QStringLiteral("mark"));
+        QProcessEnvironment extra;
+        extra.insert(QStringLiteral("NV_TEST_PLUGIN_MARK"), mark);
+
+        const Result r = runPictorel(noise(60, 40, 5), QStringLiteral("tool:Exit"), {}, extra, program);
+        EXPECT_EQ(QFile::exists(mark), c.loaded) << r.errors.toStdString();
+        EXPECT_EQ(r.errors.contains(QFile::encodeName(bin)), !c.loaded) << r.errors.toStdString();
+        ASSERT_TRUE(takeClipboard([] { QGuiApplication::clipboard()->setText(QStringLiteral("next owner")); }));
+    }
+}
+
 int main(int argc, char** argv)
 {
     XInitThreads();
     ::testing::InitGoogleTest(&argc, argv);
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: %s <pictorel> <marking plugin>\n", argv[0]);
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: %s <pictorel> <marking plugin> <marking image format>\n", argv[0]);
         return 2;
     }
     g_pictorel = QString::fromLocal8Bit(argv[1]);
     g_markingPlugin = QString::fromLocal8Bit(argv[2]);
+    g_markingImageFormat = QString::fromLocal8Bit(argv[3]);
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();

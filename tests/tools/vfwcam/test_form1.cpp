@@ -12,6 +12,7 @@
 #include <QTranslator>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -130,6 +131,41 @@ TEST_F(FormFixture, ExistingPhotoIsReplacedWithoutAsking)
     EXPECT_TRUE(form->SaveBMPClick());
     EXPECT_TRUE(decodeJpeg(read(photo())).ok);
     EXPECT_TRUE(dialogs.shown.empty());
+}
+
+// The photo is of a patient and named by him, a name anyone can foresee:
+// the folder, the photo and the frame it is made from are the user's alone
+// whatever the umask, and a link planted at the photo's name is refused, not
+// written through.
+TEST_F(FormFixture, PhotoIsTheUsersAloneAndALinkAtItsNameIsRefused)
+{
+    const auto modeOf = [](const QString& path) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode : mode_t(0);
+    };
+    const mode_t umaskBefore = ::umask(002);
+    make();
+    const bool saved = form->SaveBMPClick();
+    ::umask(umaskBefore);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(modeOf(dir.filePath(QStringLiteral("照片文件夹"))) & 07777, mode_t(0700));
+    EXPECT_EQ(modeOf(photo()) & 07777, mode_t(0600));
+    EXPECT_EQ(modeOf(dir.filePath(QStringLiteral("照片文件夹/2.bmp"))) & 07777, mode_t(0600));
+
+    const QString target = dir.filePath(QStringLiteral("elsewhere"));
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the link's target");
+    }
+    ASSERT_TRUE(QFile::remove(photo()));
+    ASSERT_TRUE(QFile::link(target, photo()));
+    EXPECT_FALSE(form->SaveBMPClick());
+    EXPECT_EQ(read(target), QByteArray("the link's target"));
+    EXPECT_TRUE(S_ISLNK(modeOf(photo())));
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].kind, Kind::Error);
+    EXPECT_TRUE(dialogs.shown[0].text.contains(QStringLiteral("符号链接"))) << dialogs.shown[0].text.toStdString();
 }
 
 TEST_F(FormFixture, ClosingSavesAndEnds)

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+// A quantity typed into a charge line, read the one way every grid that
+// takes one reads it (the charge sheet, the order editors' charge lines, the
+// charge-sheet templates), so what a nurse typed is refused, or taken as the
+// number she sees, alike everywhere.
+enum class QuantityFault {
+    None,
+    NotANumber,   // letters, or nothing but blanks
+    Grouped,      // thousands commas: "1,000"
+    NotPositive,  // 0 or below where the nurse may not enter that
+    TooLarge,     // more than a bill line holds
+};
+
+struct QuantityReading
+{
+    QuantityFault fault = QuantityFault::None;
+    double value = 0;  // when fault is None
+};
+
+// The typed text as a line's quantity. A bill line holds a quantity sent as
+// a single and kept to four places: one beyond that range is too large.
+QuantityReading readTypedQuantity(const QString& typed, bool nonPositiveAllowed);
+
+// The hint line's refusal of a typed quantity, naming the quantity the line
+// keeps; nonPositiveAllowed as the quantity was read.
+QString quantityRefusedHint(const QString& kept, QuantityFault fault, bool nonPositiveAllowed = false);
