@@ -22,6 +22,7 @@ void wireProgram()
     installQtPickers();
     // Every window opens whole on the ward's screen, however it is shown.
     keepWindowsInsideScreen();
+    guardTextBoxes();
     wireStore();
     // The stand-in servers are registered by start-up's first loading from
     // the store (runStartup), which a main menu runs once it is shown.

@@ -1,5 +1,7 @@
 #include "platform/DeferredStyleIcons.h"
 
+#include "platform/ShownText.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QIconEngine>
@@ -92,6 +94,35 @@ public:
         if (hint == SH_DialogButtonBox_ButtonsHaveIcons)
             return 0;
         return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
+    // Every text the style draws (a list's or a tree's items, a list box's
+    // choice, a label) shows its format controls as markers, so that a stored
+    // name or order text shows its characters in their stored order.
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        if (element == CE_ItemViewItem) {
+            if (const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option);
+                item && hasFormatControls(item->text)) {
+                QStyleOptionViewItem shown(*item);
+                shown.text = withFormatControlsShown(item->text);
+                return QProxyStyle::drawControl(element, &shown, painter, widget);
+            }
+        } else if (element == CE_ComboBoxLabel) {
+            if (const auto* box = qstyleoption_cast<const QStyleOptionComboBox*>(option);
+                box && hasFormatControls(box->currentText)) {
+                QStyleOptionComboBox shown(*box);
+                shown.currentText = withFormatControlsShown(box->currentText);
+                return QProxyStyle::drawControl(element, &shown, painter, widget);
+            }
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+    void drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette, bool enabled,
+                      const QString& text, QPalette::ColorRole textRole) const override
+    {
+        QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, withFormatControlsShown(text), textRole);
     }
 };
 

@@ -9,7 +9,9 @@
 // Qt load each image-format plugin (GIF, ICO, JPEG) to ask whether it reads
 // PNG, a part of every start. Installs a proxy of the application's style
 // that answers with the style's own icons, and gives dialog buttons no
-// pictures; call once, after QApplication is made.
+// pictures; call once, after QApplication is made. The proxy also draws
+// every item, list-box choice and label text with its format controls as
+// markers (withFormatControlsShown, platform/ShownText.h).
 void deferStyleExtensionIcons();
 
 // The style's standard icon, asked of the style when first drawn or measured,

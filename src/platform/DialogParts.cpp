@@ -1,6 +1,7 @@
 #include "platform/DialogParts.h"
 
 #include "platform/Keys.h"
+#include "platform/ShownText.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -14,6 +15,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QValidator>
 #include <QWidget>
 #include <QWindow>
 
@@ -181,6 +183,63 @@ void keepWindowsInsideScreen()
         qApp->installEventFilter(watcher = new KeepInsideScreen(qApp));
 }
 
+namespace {
+
+// A box's text checked as it changes. A text the program set (the box not
+// edited since) shows its controls as markers; an edit of the nurse's that
+// would bring one in is refused, and the box keeps its text as it was.
+class FormatControlGuard final : public QValidator
+{
+public:
+    explicit FormatControlGuard(QLineEdit* box) : QValidator(box), box_(box) {}
+
+    State validate(QString& input, int& pos) const override
+    {
+        if (!hasFormatControls(input))
+            return Acceptable;
+        // setText starts the box's edits afresh; a typed or pasted text is
+        // an edit not yet undone.
+        if (box_->isModified())
+            return Invalid;
+        pos = int(withFormatControlsShown(input.left(pos)).size());
+        input = withFormatControlsShown(input);
+        return Acceptable;
+    }
+
+private:
+    QLineEdit* box_;
+};
+
+class GuardTextBoxes final : public QObject
+{
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Polish)
+            return false;
+        auto* box = qobject_cast<QLineEdit*>(watched);
+        if (!box || box->validator())
+            return false;
+        box->setValidator(new FormatControlGuard(box));
+        // A text set before the box was readied is shown as one set after
+        // (the same text set again would not be checked).
+        if (hasFormatControls(box->text()))
+            box->setText(withFormatControlsShown(box->text()));
+        return false;
+    }
+};
+
+} // namespace
+
+void guardTextBoxes()
+{
+    static QPointer<GuardTextBoxes> guard;
+    if (!guard)
+        qApp->installEventFilter(guard = new GuardTextBoxes(qApp));
+}
+
 void fitHeightIntoScreen(QWidget* window, QWidget* giving, int givingAtLeast)
 {
     const QScreen* screen = window->screen();
@@ -330,6 +389,11 @@ void showWholeText(QLineEdit* box, const QString& text)
     box->setText(text);
     box->setCursorPosition(0);
     keepRoomFor(box, text);
+}
+
+void showStoredText(QLabel* label, const QString& text)
+{
+    label->setText(withFormatControlsShown(text));
 }
 
 QString boxTag(const QObject* box)

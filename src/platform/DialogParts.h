@@ -46,6 +46,16 @@ void makeFixedSizeDialog(QWidget* dialog);
 // the program's composition root.
 void keepWindowsInsideScreen();
 
+// Every text box of the program holds no format control (see
+// withFormatControlsShown, platform/ShownText.h): a text the program sets
+// into a box, a stored name or order text, shows each control as its marker,
+// so that the box shows the text's characters in their stored order; a
+// control typed or pasted is refused with the rest of that edit. Installed
+// once, by the program's composition root; it takes each box as the box is
+// first readied to show, and leaves alone a box that checks its text itself
+// (a date or number box).
+void guardTextBoxes();
+
 // A laid-out window taller than its screen's free area (a 1024 x 768 screen
 // less its task bar) would open with its bottom edge, and its buttons, out
 // of reach. Called as the window shows, before it is placed: `giving` (a
@@ -80,6 +90,10 @@ void keepRoomForDate(QDateTimeEdit* box);
 // Sets a display-only box's text and keeps the box at least as wide as the
 // text: a number scrolled in its box would hide digits at one end.
 void showWholeText(QLineEdit* box, const QString& text);
+
+// A label showing a text read from the store (a name, an item), its format
+// controls as markers as a box shows them (see guardTextBoxes).
+void showStoredText(QLabel* label, const QString& text);
 
 // Gives the box the focus (a hidden window gives it the focus when shown),
 // its whole text selected, so what the nurse types next replaces it.

@@ -3,6 +3,7 @@
 #include "platform/AppError.h"
 #include "platform/GridRowSource.h"
 #include "platform/Keys.h"
+#include "platform/ShownText.h"
 #include "platform/Twips.h"
 #include "platform/VbValue.h"
 
@@ -137,7 +138,12 @@ public:
             && !table.rows[size_t(row)].subtotal;
     }
 
-    QString shownText(int row, int col) const
+    // What the cell shows, painted, printed or read as shown: the text with
+    // its format controls as markers, so that a stored text shows its
+    // characters in their stored order.
+    QString shownText(int row, int col) const { return withFormatControlsShown(formattedText(row, col)); }
+
+    QString formattedText(int row, int col) const
     {
         const QString text = table.text(row, col);
         if (isFixed(row, col))

@@ -5,6 +5,7 @@
 #include "platform/FlexGridOps.h"
 #include "platform/Fonts.h"
 #include "platform/OleColor.h"
+#include "platform/ShownText.h"
 #include "platform/Twips.h"
 
 #include <QFontDatabase>
@@ -364,7 +365,7 @@ struct PendingTable {
     QString text(int row, int col) const
     {
         const QStringList& cells = row == 0 ? header : body[size_t(row - 1)];
-        return col < cells.size() ? cells[col] : QString();
+        return col < cells.size() ? withFormatControlsShown(cells[col]) : QString();
     }
 };
 
@@ -381,7 +382,7 @@ QFont printFace(const PrintFont& font)
 
 QStringList tableCellLines(const QString& text, const PrintFont& font, int columnWidth)
 {
-    QTextLayout layout(text, qfontFor(font));
+    QTextLayout layout(withFormatControlsShown(text), qfontFor(font));
     layOutWrapped(layout, std::max(1, columnWidth - 2 * cellPadX));
     QStringList lines;
     for (int i = 0; i < layout.lineCount(); ++i) {
@@ -572,7 +573,7 @@ struct PrintSurface::Impl
             return;
         const Metrics m(hdrFont);
         const int lh = m.lineHeight();
-        const QStringList parts = header.split(QLatin1Char('|'));
+        const QStringList parts = withFormatControlsShown(header).split(QLatin1Char('|'));
         int maxLines = 0;
         std::vector<QStringList> partLines;
         for (int i = 0; i < std::min<int>(3, int(parts.size())); ++i) {
@@ -642,7 +643,7 @@ struct PrintSurface::Impl
         ensureDoc();
         const Metrics& m = metrics(font);
         const int lh = m.lineHeight();
-        const QStringList lines = splitLines(text);
+        const QStringList lines = splitLines(withFormatControlsShown(text));
         for (int i = 0; i < lines.size(); ++i) {
             const QString& s = lines[i];
             makeRoom(lh);
@@ -959,7 +960,7 @@ void PrintSurface::Impl::layoutPicture(const FlexGridPicture& p)
             rect.color = fixed ? fixedColor : gridColor;
             rect.table = tableNo; rect.row = r; rect.col = c;
             addOp(rect);
-            QString text = cell.text;
+            QString text = withFormatControlsShown(cell.text);
             if (cell.check >= 0)
                 text = cell.check ? QStringLiteral("☑") + (text.isEmpty() ? QString() : QStringLiteral(" ") + text)
                                   : QStringLiteral("☐") + (text.isEmpty() ? QString() : QStringLiteral(" ") + text);

@@ -25,6 +25,8 @@ QString shownText(const QString& text, int maxChars)
 {
     const bool cut = maxChars > 0 && text.size() > maxChars;
     QString kept = cut ? cutAt(text, maxChars) : text;
+    // A log line or a terminal shows a stored text in its stored order too.
+    kept = withFormatControlsShown(kept);
     QString shown;
     shown.reserve(kept.size() + 2);
     for (const QChar c : kept) {
@@ -50,4 +52,64 @@ QString shownText(const QString& text, int maxChars)
     if (cut)
         shown += QStringLiteral("…");
     return shown;
+}
+
+namespace {
+
+bool isFormatControl(char32_t c)
+{
+    return QChar::category(c) == QChar::Other_Format;
+}
+
+// Calls take(c, i, n) for each character c at i of n code units.
+template <class Take>
+void eachCharacter(const QString& text, Take take)
+{
+    for (qsizetype i = 0; i < text.size();) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            take(QChar::surrogateToUcs4(c, text[i + 1]), i, 2);
+            i += 2;
+        } else {
+            take(char32_t(c.unicode()), i, 1);
+            ++i;
+        }
+    }
+}
+
+} // namespace
+
+bool hasFormatControls(const QString& text)
+{
+    bool found = false;
+    eachCharacter(text, [&](char32_t c, qsizetype, qsizetype) { found = found || isFormatControl(c); });
+    return found;
+}
+
+QString withFormatControlsShown(const QString& text)
+{
+    if (!hasFormatControls(text))
+        return text;
+    QString shown;
+    shown.reserve(text.size() + 16);
+    eachCharacter(text, [&](char32_t c, qsizetype i, qsizetype n) {
+        if (isFormatControl(c))
+            shown += QStringLiteral("<U+%1>").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
+        else
+            shown += QStringView(text).mid(i, n);
+    });
+    return shown;
+}
+
+QString withoutFormatControls(const QString& text)
+{
+    if (!hasFormatControls(text))
+        return text;
+    QString kept;
+    kept.reserve(text.size());
+    eachCharacter(text, [&](char32_t c, qsizetype i, qsizetype n) {
+        if (!isFormatControl(c))
+            kept += QStringView(text).mid(i, n);
+    });
+    return kept;
 }

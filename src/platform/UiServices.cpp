@@ -110,16 +110,20 @@ std::optional<int> msgBoxEscapeAnswer(int buttons)
     }
 }
 
+// A box names stored texts (an order, a patient): their format controls are
+// shown as markers, whichever facade shows the box.
 int MsgBox(const QString& prompt, int buttons, const QString& title)
 {
     // A text from outside (a setting's value, a file's name) may be of any
     // length; a box shows what a nurse can read.
-    return UiServices::instance().msgBox(boundedText(prompt), buttons, title);
+    return UiServices::instance().msgBox(withFormatControlsShown(boundedText(prompt)), buttons,
+                                         withFormatControlsShown(title));
 }
 
 std::optional<QString> InputBox(const QString& prompt, const QString& title, const QString& defaultText)
 {
-    return UiServices::instance().inputBox(prompt, title, defaultText);
+    return UiServices::instance().inputBox(withFormatControlsShown(prompt), withFormatControlsShown(title),
+                                           defaultText);
 }
 
 void openExportedFile(const QString& path, const QString& title)

@@ -1,6 +1,7 @@
 #include "platform/Workbook.h"
 
 #include "platform/FileTrust.h"
+#include "platform/ShownText.h"
 #include "platform/WorkbookWriter.h"
 
 #include <QCoreApplication>
@@ -60,6 +61,11 @@ const WorkbookWriter* writer(QString* error)
 }
 
 } // namespace
+
+QString WorkbookSheet::exportedText(const QString& text)
+{
+    return withFormatControlsShown(text);
+}
 
 bool writeNewWorkbook(const QString& path, const std::vector<WorkbookSheet>& sheets, QString* error)
 {

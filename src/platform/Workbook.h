@@ -52,7 +52,10 @@ public:
 
     // A later write to the same cell replaces the earlier one. An empty text
     // leaves the cell blank (in a template: keeps its format, drops its value).
-    void setText(int row, int col, const QString& text) { cells_[{row, col}] = text; }
+    // The text as the lists show it: format controls as markers
+    // (withFormatControlsShown), so that a disguised stored text cannot act
+    // in the spreadsheet program either.
+    void setText(int row, int col, const QString& text) { cells_[{row, col}] = exportedText(text); }
     void setNumber(int row, int col, double number) { cells_[{row, col}] = number; }
     void setValue(int row, int col, WorkbookValue value) { cells_[{row, col}] = std::move(value); }
     // Money, or a count kept as Currency: written as its decimal text.
@@ -68,6 +71,8 @@ public:
     const std::vector<Columns>& columns() const { return columns_; }
 
 private:
+    static QString exportedText(const QString& text);
+
     QString name_;
     std::map<std::pair<int, int>, WorkbookValue> cells_;
     std::vector<Columns> columns_;

@@ -2,6 +2,7 @@
 #include "support/ShownModally.h"
 #include "support/WorkbookOnDisk.h"
 #include "support/BuildPaths.h"
+#include "support/DisguisedTexts.h"
 #include "support/GoldenPages.h"
 
 #include "ProcedureRows.h"
@@ -14,9 +15,11 @@
 #include "order_print/windows/FrmOrderPrint.h"
 #include "order_print/windows/frmPrintOrder.h"
 #include "platform/AppPaths.h"
+#include "platform/DialogParts.h"
 #include "platform/FlexGrid.h"
 #include "platform/PrintSurface.h"
 #include "platform/SettingsStore.h"
+#include "platform/ShownText.h"
 #include "platform/UiServices.h"
 #include "printing/FrmPrintPre.h"
 #include "printing/ModPrintSet.h"
@@ -124,6 +127,24 @@ protected:
         QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(editor, text);
         QTest::keyClick(editor, Qt::Key_Return);
+    }
+
+    // The sheet 导出 writes and opens, as the spreadsheet reads it back;
+    // none, with the failure told, where it opened nothing.
+    std::map<QString, WorkbookOnDisk::Cell> exportedCells(frmPrintOrder& w)
+    {
+        ui.clear();
+        w.cmdDC_Click();
+        if (ui.shown.size() != 1 || ui.shown[0].kind != UiRecorder::Shown::OpenDocument) {
+            ADD_FAILURE() << "no sheet opened: " << ui.texts().join(u'|').toStdString();
+            return {};
+        }
+        WorkbookOnDisk book(ui.shown[0].text);
+        if (!book.isOpen()) {
+            ADD_FAILURE() << "the sheet cannot be read: " << ui.shown[0].text.toStdString();
+            return {};
+        }
+        return book.cells(book.sheets().at(0).second);
     }
 
     QTemporaryDir folder;
@@ -531,14 +552,8 @@ TEST_F(OrderPrintWindowTest, TemporarySheetShowsATranscriptionTimeOnlyWhereThere
             EXPECT_FALSE(text.contains(QStringLiteral("01/01"))) << text.toStdString();
         }
 
-        ui.clear();
-        w->cmdDC_Click();
-        ASSERT_EQ(ui.shown.size(), 1u) << ui.lastText().toStdString();
-        ASSERT_EQ(ui.shown[0].kind, UiRecorder::Shown::OpenDocument) << ui.lastText().toStdString();
-        WorkbookOnDisk book(ui.shown[0].text);
-        ASSERT_TRUE(book.isOpen());
         int stopped = 0;
-        for (const auto& [ref, cell] : book.cells(book.sheets().at(0).second)) {
+        for (const auto& [ref, cell] : exportedCells(*w)) {
             EXPECT_FALSE(cell.value.contains(QStringLiteral("30/12"))) << ref.toStdString();
             EXPECT_FALSE(cell.value.contains(QStringLiteral("01/01"))) << ref.toStdString();
             stopped += cell.value == QStringLiteral("05/03  10:40") ? 1 : 0;
@@ -986,6 +1001,54 @@ TEST_F(OrderPrintWindowTest, ExportHoldsOnlyWhatAWorkbookMayAndItsRefusalsAreChi
 // A workstation that has stored no paper, or only the paper: start-up's
 // defaults pass the start window's own check when saved as they stand, and
 // the printing window opened from it shows the same paper and lines.
+// A patient's name and order texts stored with format controls that would
+// turn a dose around: the window's header and list, the printed sheet and the
+// exported sheet show every character in its stored order, the controls as
+// markers.
+TEST_F(OrderPrintWindowTest, DisguisedStoredTextsPrintAndExportInStoredOrder)
+{
+    guardTextBoxes();
+    const QString program = programFolder();
+    ASSERT_TRUE(QDir().mkpath(program));
+    ASSERT_TRUE(QFile::copy(QString::fromUtf8(BuildPaths::sourceDir) + QStringLiteral("/src/order_print/templates/长期医嘱单.xlsx"),
+                            program + QStringLiteral("/长期医嘱单.xlsx")));
+    const std::vector<DisguisedText> texts = disguisedTexts();
+    const DisguisedText& name = texts[1];
+    const DisguisedText& order = texts[0];
+    store->execute(QStringLiteral("update inpadm.patient_master set name = ? where patient_id = ?"),
+                   {name.stored, Demo::PatientAllOrders});
+    store->execute(QStringLiteral("update ordadm.orders set order_text = ? where patient_id = ? and order_text = ?"),
+                   {order.stored, Demo::PatientAllOrders, QStringLiteral("0.9%氯化钠注射液 250ml")});
+
+    auto w = windowOfBed(QStringLiteral("01"));
+    w->show();
+    EXPECT_EQ(w->txtName->text(), name.shown);
+    w->cmdQuery_Click();
+    QStringList listed;
+    for (int r = 1; r < w->grdOrderList->Rows(); ++r)
+        listed << w->grdOrderList->displayText(r, OrderSheet::ColText);
+    EXPECT_TRUE(listed.contains(order.shown)) << listed.join(u'|').toStdString();
+
+    QStringList printed;
+    {
+        ShownModally<FrmPrintPre> preview([&](FrmPrintPre* p) {
+            for (int page = 1; page <= p->vsPrint().PageCount(); ++page)
+                printed << p->vsPrint().page(page).texts();
+        });
+        w->cmdPrint_Click();
+        ASSERT_TRUE(preview.shown) << ui.lastText().toStdString();
+    }
+    EXPECT_TRUE(printed.join(QString()).contains(order.shown)) << printed.join(u'|').toStdString();
+    for (const QString& text : printed)
+        EXPECT_FALSE(hasFormatControls(text)) << text.toStdString();
+
+    w->optPrintYZ->setChecked(true);
+    w->Option1[0]->setChecked(true);
+    auto cells = exportedCells(*w);
+    EXPECT_EQ(cells[QStringLiteral("E4")].value, QStringLiteral("姓名:") + name.shown);
+    EXPECT_EQ(cells[QStringLiteral("C9")].value, order.shown);
+}
+
 TEST_F(OrderPrintWindowTest, StartWindowsDefaultsAreAcceptedAndThePrintingWindowAgrees)
 {
     struct Case {

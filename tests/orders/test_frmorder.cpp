@@ -12,6 +12,7 @@
 #include "order_rules/ChargeLines.h"
 #include "order_rules/OrderSave.h"
 #include "platform/AppError.h"
+#include "platform/DialogParts.h"
 #include "platform/FlexGrid.h"
 #include "platform/UiServices.h"
 #include "platform/VbValue.h"
@@ -31,6 +32,7 @@
 #include "support/EditorLeaving.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -553,6 +555,33 @@ TEST_F(OrderEditorTest, HintLineAndTheItemBoxWithoutAClass)
     e.txtOrder->setFocus();
     EXPECT_TRUE(ui.shown.empty());
     EXPECT_EQ(e.labHint1->text(), u8("请直接输入价表项目的名称或拼音字头码"));
+}
+
+// A right-to-left override typed or pasted into 医嘱内容 would turn the dose
+// the nurse types after it around on every screen and sheet: the box refuses
+// it, and keeps what she typed around it.
+TEST_F(OrderEditorTest, AFormatControlTypedOrPastedIntoTheOrderTextIsRefused)
+{
+    guardTextBoxes();
+    showPatient(QStringLiteral("01"));
+    frmOrder& e = openNew();
+    choose(e.CmbClass, "护理");
+    e.show();
+    QApplication::setActiveWindow(&e);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+    e.txtOrder->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), e.txtOrder);
+    ui.clear();
+    const auto typeKeys = [](const QString& text) {
+        for (const QChar c : text)
+            pressKey(QApplication::focusWidget(), 0, QString(c));
+    };
+    typeKeys(u8("青霉素注射液 \u202Egm 005"));
+    EXPECT_EQ(e.txtOrder->text(), u8("青霉素注射液 gm 005"));
+    QApplication::clipboard()->setText(u8(" \u2067qd\u2069"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(e.txtOrder->text(), u8("青霉素注射液 gm 005"));
+    EXPECT_TRUE(ui.shown.empty()) << ui.texts().join("\n").toStdString();
 }
 
 // The ordering doctor from the staff dictionary and the performing

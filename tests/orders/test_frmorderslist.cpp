@@ -12,6 +12,7 @@
 #include "orders/OrderEditorLink.h"
 #include "orders/OrderListRules.h"
 #include "orders/windows/frmStopTime.h"
+#include "platform/DialogParts.h"
 #include "order_rules/OrderSave.h"
 #include "platform/CodePage.h"
 #include "platform/FlexGrid.h"
@@ -22,6 +23,7 @@
 #include "OrdersListSupport.h"
 #include "support/WardWorkstation.h"
 #include "support/DialogChecks.h"
+#include "support/DisguisedTexts.h"
 #include "support/GridShown.h"
 #include "support/KeyPresses.h"
 #include "support/StoredFaults.h"
@@ -84,6 +86,18 @@ protected:
         bool cancel = false;
         list->txtPatientId_Validate(cancel);
         return cancel;
+    }
+    // The list shown, the bed typed where it opens and Enter pressed, as the
+    // nurse loads a patient; the boxes shown before are forgotten.
+    void typeBedIntoShownList(const QString& bed)
+    {
+        list->show();
+        QApplication::setActiveWindow(list.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(list.get()));
+        ASSERT_EQ(QApplication::focusWidget(), list->mskBedNo);
+        ui.clear();
+        typeToFocus(bed);
+        pressKey(QApplication::focusWidget(), Qt::Key_Return);
     }
     FlexGrid* grid() const { return list->grdOrderList; }
     qint64 orders(const QString& patient, const QString& where = QString())
@@ -879,13 +893,7 @@ TEST_F(OrdersListTest, PatientWithStoredValuesThatDoNotConvertStillLoads)
     store->execute(QStringLiteral("update ordadm.orders set dosage = 'abc' where patient_id = ? and visit_id = 1"
                                   " and order_no = ? and order_sub_no = 1"),
                    {Demo::PatientAllOrders, badOrder});
-    list->show();
-    QApplication::setActiveWindow(list.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(list.get()));
-    ASSERT_EQ(QApplication::focusWidget(), list->mskBedNo);
-    ui.clear();
-    typeToFocus(QStringLiteral("01"));
-    pressKey(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_NO_FATAL_FAILURE(typeBedIntoShownList(QStringLiteral("01")));
 
     EXPECT_EQ(list->txtName->text(), u8("王建华"));
     EXPECT_EQ(list->patientId(), Demo::PatientAllOrders);
@@ -898,6 +906,51 @@ TEST_F(OrdersListTest, PatientWithStoredValuesThatDoNotConvertStillLoads)
     for (int r = 1; r < grid()->Rows(); ++r)
         if (grid()->TextMatrix(r, ColOrderNo) == badOrder.toString() && grid()->TextMatrix(r, ColSubNo) == "1")
             EXPECT_EQ(grid()->TextMatrix(r, ColDose), "");
+}
+
+// A patient's name, order texts and a dose stored with format controls that
+// would show a dose turned around: the header, the list and the box naming
+// the patient show every character in its stored order, the controls as
+// markers, and the store keeps them as they were.
+TEST_F(OrdersListTest, DisguisedStoredTextsShowInStoredOrder)
+{
+    guardTextBoxes();
+    const std::vector<DisguisedText> texts = disguisedTexts();
+    const QString patient = Demo::PatientAllOrders;
+    store->execute(QStringLiteral("update inpadm.patient_master set name = ? where patient_id = ?"),
+                   {texts[0].stored, patient});
+    const QVariant firstOrder =
+        scalar("select min(order_no) from ordadm.orders where patient_id = ? and visit_id = 1", {patient});
+    int seeded = 0;
+    for (const DisguisedText& t : texts) {
+        store->execute(QStringLiteral("update ordadm.orders set order_text = ? where patient_id = ? and visit_id = 1"
+                                      " and order_no = ? and order_sub_no = 1"),
+                       {t.stored, patient, firstOrder.toInt() + seeded++});
+    }
+    // A dose the store cannot convert: the load tells it in a box naming the patient.
+    store->execute(QStringLiteral("update ordadm.orders set dosage = 'abc' where patient_id = ? and visit_id = 1"
+                                  " and order_no = ? and order_sub_no = 1"),
+                   {patient, firstOrder});
+    ASSERT_NO_FATAL_FAILURE(typeBedIntoShownList(QStringLiteral("01")));
+
+    EXPECT_EQ(list->patientId(), patient);
+    EXPECT_EQ(list->txtName->text(), texts[0].shown);
+    EXPECT_EQ(list->txtName->displayText(), texts[0].shown);
+    ASSERT_EQ(ui.shown.size(), 1u) << ui.texts().join("\n").toStdString();
+    EXPECT_TRUE(ui.shown[0].text.startsWith(QStringLiteral("病人%1(%2)").arg(texts[0].shown, patient)))
+        << ui.shown[0].text.toStdString();
+    QStringList shownTexts;
+    for (int r = 1; r < grid()->Rows(); ++r)
+        shownTexts << grid()->displayText(r, ColText);
+    for (const DisguisedText& t : texts)
+        EXPECT_TRUE(shownTexts.contains(t.shown)) << t.shown.toStdString() << " in " << shownTexts.join("|").toStdString();
+    EXPECT_EQ(scalar("select name from inpadm.patient_master where patient_id = ?", {patient}).toString(),
+              texts[0].stored);
+    EXPECT_EQ(scalar("select order_text from ordadm.orders where patient_id = ? and visit_id = 1 and order_no = ?"
+                     " and order_sub_no = 1",
+                     {patient, firstOrder})
+                  .toString(),
+              texts[0].stored);
 }
 
 // Without a department (单病人医嘱 started without a patient) a bed would

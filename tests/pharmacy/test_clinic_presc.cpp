@@ -2,6 +2,7 @@
 #include "platform/FlexGrid.h"
 
 #include "PharmacyTest.h"
+#include "support/DisguisedTexts.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -67,6 +68,16 @@ TEST_F(ClinicPrescTest, StartUpLoadsThePatientOfTheIdWithHisPrescriptions)
     EXPECT_EQ(other.txtBedNo->text(), "");
     EXPECT_EQ(other.VsPrescList->Rows(), 50);
     EXPECT_TRUE(ui->shown.empty());
+}
+
+// A name stored with format controls shows its characters in stored order.
+TEST_F(ClinicPrescTest, ADisguisedNameShowsInStoredOrder)
+{
+    const DisguisedText name = disguisedTexts()[1];
+    store->execute(QStringLiteral("update inpadm.patient_master set name = ? where patient_id = ?"),
+                   {name.stored, QStringLiteral("P0001")});
+    EXPECT_FALSE(leaveBed("01"));
+    EXPECT_EQ(w->lblName->text(), name.shown);
 }
 
 TEST_F(ClinicPrescTest, BedLookupsEmptyBedsAndTheLastBedText)

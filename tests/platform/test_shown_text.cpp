@@ -1,5 +1,7 @@
 #include "platform/ShownText.h"
 
+#include "support/DisguisedTexts.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -20,9 +22,28 @@ TEST(ShownText, ControlCharactersAreEscapedAndLongTextIsCut)
         {QStringLiteral("ab\ncd"), 3, QStringLiteral("ab\\n…")},
         // Nor a character outside the basic plane.
         {QStringLiteral("a𠀀b"), 2, QStringLiteral("a…")},
+        // A format control cannot turn the rest of the line around.
+        {QStringLiteral("青霉素 \u202Egm 005\n"), 0, QStringLiteral("青霉素 <U+202E>gm 005\\n")},
+        {QStringLiteral("ab\u202Ecd"), 3, QStringLiteral("ab<U+202E>…")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(shownText(c.text, c.max), c.shown) << c.text.toStdString();
+}
+
+TEST(ShownText, FormatControlsShowAsMarkersAndEveryOtherCharacterAsItStands)
+{
+    std::vector<DisguisedText> cases = disguisedTexts();
+    cases.push_back({QStringLiteral("王建华 0.5g qd Ab-12（饭后）😀𠀀"), QStringLiteral("王建华 0.5g qd Ab-12（饭后）😀𠀀")});
+    // A tag character lies outside the basic plane: one marker, not two halves.
+    cases.push_back({QStringLiteral("5") + QString::fromUcs4(U"\U000E0031") + QStringLiteral("0 mg"),
+                     QStringLiteral("5<U+E0031>0 mg")});
+    cases.push_back({QString(), QString()});
+    for (const DisguisedText& c : cases) {
+        EXPECT_EQ(withFormatControlsShown(c.stored), c.shown) << c.stored.toStdString();
+        EXPECT_EQ(withFormatControlsShown(c.shown), c.shown) << c.stored.toStdString();
+        EXPECT_EQ(hasFormatControls(c.stored), c.stored != c.shown) << c.stored.toStdString();
+    }
+    EXPECT_EQ(withoutFormatControls(QStringLiteral("青霉素注射液 \u202Egm 005\u200B")), QStringLiteral("青霉素注射液 gm 005"));
 }
 
 TEST(ShownText, BoundedTextIsCutWithHowLongItWas)

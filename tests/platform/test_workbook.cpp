@@ -1,5 +1,6 @@
 #include "platform/Workbook.h"
 
+#include "support/DisguisedTexts.h"
 #include "support/WorkbookOnDisk.h"
 
 #include <QDir>
@@ -110,6 +111,35 @@ TEST(WorkbookTest, NewWorkbookHoldsItsSheetsTextsNumbersAndTextColumns)
                             {QStringLiteral("AA3"), numberCell("-0.25")},
                             {QStringLiteral("A3"), textCell("合计")}}));
     EXPECT_EQ(book.cells(sheets[1].second), (Cells{{QStringLiteral("A1"), numberCell("7")}}));
+}
+
+// A stored text whose format controls would turn a dose around in the
+// spreadsheet program is written as the lists show it, new or in a template.
+TEST(WorkbookTest, DisguisedTextsAreWrittenInStoredOrder)
+{
+    QTemporaryDir dir;
+    const std::vector<DisguisedText> texts = disguisedTexts();
+    WorkbookSheet sheet(QStringLiteral("医嘱单"));
+    Cells expected;
+    for (int i = 0; i < int(texts.size()); ++i) {
+        sheet.setText(8 + i, 3, texts[size_t(i)].stored);
+        expected[QStringLiteral("C%1").arg(8 + i)] = {QStringLiteral("text"), texts[size_t(i)].shown, QString(), false};
+    }
+    const QString made = dir.filePath(QStringLiteral("new.xlsx"));
+    QString error;
+    ASSERT_TRUE(writeNewWorkbook(made, {sheet}, &error)) << error.toStdString();
+    WorkbookOnDisk book(made);
+    ASSERT_TRUE(book.isOpen());
+    EXPECT_EQ(book.cells(book.sheets()[0].second), expected);
+
+    const QString filled = dir.filePath(QStringLiteral("filled.xlsx"));
+    ASSERT_TRUE(fillTemplateWorkbook(makeOrderSheetTemplate(QDir(dir.path())), filled, {sheet}, &error))
+        << error.toStdString();
+    WorkbookOnDisk fromTemplate(filled);
+    ASSERT_TRUE(fromTemplate.isOpen());
+    Cells cells = fromTemplate.cells(fromTemplate.sheets()[0].second);
+    for (const auto& [at, cell] : expected)
+        EXPECT_EQ(cells[at].value, cell.value) << at.toStdString();
 }
 
 TEST(WorkbookTest, RefusedWorkbookLeavesTheEarlierFile)

@@ -240,7 +240,7 @@ void frmOrderCosts::buildEntry()
     ChargeEntryOwner owner;
     owner.cellEditable = [this](int row, int col) { return !closedCell(row, col); };
     owner.whyClosed = [this](int row, int col) { return closedCell(row, col).value_or(QString()); };
-    owner.tell = [this](const QString& why) { labHint->setText(why); };
+    owner.tell = [this](const QString& why) { showStoredText(labHint, why); };
     owner.quantityTyped = [this](int row, QString& typed, const QString&) { return quantityTyped(row, typed); };
     owner.quantityOrPriceTaken = [this](int row) { repriceRow(row); };
     owner.itemPicked = [this](int row, const QString& classCode, const PriceItemInfo& item) {
@@ -543,7 +543,7 @@ bool frmOrderCosts::quantityTyped(int row, const QString& typed)
         labHint->clear();
         return true;
     }
-    labHint->setText(quantityRefusedHint(grdCosts->TextMatrix(row, ColQuantity), read.fault, nonPositiveAllowed));
+    showStoredText(labHint, quantityRefusedHint(grdCosts->TextMatrix(row, ColQuantity), read.fault, nonPositiveAllowed));
     return false;
 }
 

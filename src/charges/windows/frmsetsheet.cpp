@@ -10,6 +10,7 @@
 #include "core/SharedRecords.h"
 #include "core/SharedWindow.h"
 #include "platform/Currency.h"
+#include "platform/DialogParts.h"
 #include "platform/FlexGrid.h"
 #include "platform/Keys.h"
 #include "platform/OleColor.h"
@@ -217,7 +218,7 @@ frmsetsheet::frmsetsheet(QWidget* parent) : ChargeTemplateWindow(QStringLiteral(
     owner.clearLine = [this](int row) { ClearItemRow(row); };
     owner.deleteLine = [this] { deleteItemRow(true); };
     owner.nextCell = [this] { MoveToNextItemCell(); };
-    owner.tell = [this](const QString& why) { labHint->setText(why); };
+    owner.tell = [this](const QString& why) { showStoredText(labHint, why); };
     // A quantity that is no number, or more than a bill line holds, is
     // refused as the charge sheet refuses it; 0 and less are left to the
     // save, which stores no such line and says so.
@@ -225,7 +226,7 @@ frmsetsheet::frmsetsheet(QWidget* parent) : ChargeTemplateWindow(QStringLiteral(
         const QuantityReading read = readTypedQuantity(typed, true);
         if (read.fault == QuantityFault::None || Trim(typed).isEmpty())
             return true;
-        labHint->setText(quantityRefusedHint(vfgLabItems->TextMatrix(row, TemplateCol::Amount), read.fault, true));
+        showStoredText(labHint, quantityRefusedHint(vfgLabItems->TextMatrix(row, TemplateCol::Amount), read.fault, true));
         return false;
     };
     itemEntry = new ChargeEntryGrid(vfgLabItems, options, owner);

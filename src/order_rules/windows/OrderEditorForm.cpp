@@ -207,7 +207,7 @@ void OrderEditorForm::wireOrderControls()
             cbDelete_Click();
     };
     hooks.leave = [this](Qt::FocusReason reason) { cbSave->setFocus(reason); };
-    hooks.showHint = [this](const QString& text) { labHint1->setText(text); };
+    hooks.showHint = [this](const QString& text) { showStoredText(labHint1, text); };
     hooks.frequency = [this] { return FrequencyValues{freqCounter, freqInterval, freqIntervalUnit}; };
     // The import editor charges a patient: a line shows the price it is
     // charged at (the list's at the patient's rate) from the moment it is
@@ -1395,7 +1395,7 @@ void OrderEditorForm::formKeyDown(int keyCode, int shift)
             continue;
         if (pagedLists() && (box == cmbAdministration || box == cmbFrequency)) {
             int state = 0;
-            labHint1->setText(PageShortcutList(box, PagedHintSize, keyCode, state));
+            showStoredText(labHint1, PageShortcutList(box, PagedHintSize, keyCode, state));
             ShowPageArrows(state);
         } else {
             ShortcutToListIndex(keyCode, box);

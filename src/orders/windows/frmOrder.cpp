@@ -291,7 +291,7 @@ bool frmOrder::chooseDrug(const QString& className, const QString& typed, const 
     itemFound();
     txtDosage->clear();
     txtOrder->setText(gPhamItem.phamName);
-    LabMediCareClass->setText(gPhamItem.Package + QLatin1Char('(') + gPhamItem.medicare_class + QLatin1Char(')'));
+    showStoredText(LabMediCareClass, gPhamItem.Package + QLatin1Char('(') + gPhamItem.medicare_class + QLatin1Char(')'));
     cmbDosageUnit->setText(gPhamItem.DoseUnit);
     ItemCode = gPhamItem.phamCode;
     setBoxTag(txtOrder, ItemCode);

@@ -195,10 +195,10 @@ void frmSetClinicPresc::TxtBedNo_Validate(bool& cancel)
             return;
         }
         WaitCursor wait;
-        lblName->setText(found->name);
-        lblSex->setText(found->sex);
-        lblAge->setText(found->ageText);
-        lblPatientId->setText(found->patientId);
+        showStoredText(lblName, found->name);
+        showStoredText(lblSex, found->sex);
+        showStoredText(lblAge, found->ageText);
+        showStoredText(lblPatientId, found->patientId);
         txtDoctor->setText(found->doctorInCharge);
         lblCharge->setText(found->totalCharges.toString());
         lblUsable->setText(found->validMoney.toString());
