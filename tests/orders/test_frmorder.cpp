@@ -30,6 +30,7 @@
 #include "support/Utf8.h"
 #include "support/DialogChecks.h"
 #include "support/EditorLeaving.h"
+#include "support/EditorSaving.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -1464,16 +1465,7 @@ TEST_F(OrderEditorGrid, ATypedQuantityIsTheQuantityStored)
         frmOrder& e = openNew();
         typeNursingOrder(e);
         choose(e.cmbFrequency, frequency);
-        e.show();
-        QApplication::setActiveWindow(&e);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
-        FlexGrid* g = e.grdOrderCosts;
-        typeIntoCell(g, 1, CostQuantity, QStringLiteral("5"));
-        ASSERT_EQ(g->TextMatrix(1, CostQuantity), QStringLiteral("5"));
-        ui.clear();
-        QTest::mouseClick(e.cbSave, Qt::LeftButton);
-        ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
-        EXPECT_EQ(g->TextMatrix(1, CostQuantity), QStringLiteral("5"));
+        typeFirstLineQuantityAndSave(e, ui, QStringLiteral("5"));
         EXPECT_EQ(scalar("select amount from ordadm.dbo.order_costs where patient_id = ? and order_no = ?",
                          {list->patientId(), e.Orderno})
                       .toString(),

@@ -6,6 +6,7 @@
 #include "order_rules/OrderSave.h"
 #include "platform/VbValue.h"
 #include "support/EditorLeaving.h"
+#include "support/EditorSaving.h"
 #include "support/KeyPresses.h"
 #include "support/MouseClicks.h"
 #include "support/MessageBoxes.h"
@@ -457,15 +458,7 @@ TEST_F(TemplateEditorTest, ATypedQuantityIsTheQuantityStored)
     frmMiseAdd& e = openAt(1);
     e.cbEdit_Click();
     pick(e.cmbFrequency, "bid");
-    e.show();
-    QApplication::setActiveWindow(&e);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
-    FlexGrid* g = e.grdOrderCosts;
-    typeIntoCell(g, 1, CostQuantity, QStringLiteral("5"));
-    ASSERT_EQ(g->TextMatrix(1, CostQuantity), QStringLiteral("5"));
-    QTest::mouseClick(e.cbSave, Qt::LeftButton);
-    ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
-    EXPECT_EQ(g->TextMatrix(1, CostQuantity), QStringLiteral("5"));
+    typeFirstLineQuantityAndSave(e, ui, QStringLiteral("5"));
     EXPECT_EQ(scalar("select amount from ordadm.mise_order_costs where MisOrdTempNo = '1' and order_no = 1").toDouble(), 5);
     e.hide();
 }
