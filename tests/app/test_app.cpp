@@ -179,7 +179,10 @@ protected:
     std::vector<std::pair<QString, QString>> extraEnvironment;
     // Set: the program is started with this one argument, byte for byte.
     std::optional<QByteArray> byteArgument;
-    QTemporaryDir root{QString::fromUtf8(BuildPaths::testBinaryDir) + QStringLiteral("/workstation-XXXXXX")};
+    // In the system's temporary folder, not below the checkout: the second
+    // user the plugin cases act as must reach it, and a checkout may lie in
+    // a folder of its owner's alone.
+    QTemporaryDir root;
     QString program;
     QProcess process;
     QString errors;
