@@ -65,7 +65,7 @@ void ChargeEntryGrid::beforeEdit(int row, int col, bool& cancel)
             const QString heading = grid_->TextMatrix(0, col);
             why = (heading.isEmpty() ? QStringLiteral("此格") : heading) + QStringLiteral("不能修改");
         }
-        tell(why);
+        showRefusal(why);
     }
     beginText_ = grid_->TextMatrix(row, col);
     if (col == c.className) {
@@ -107,7 +107,7 @@ void ChargeEntryGrid::validateEdit(int row, int col, bool& cancel)
             cancel = !validateDepartment(row, typed);
         } else if (col == c.price && col >= 0 && !Trim(typed).isEmpty() && !typedNumber(typed)) {
             // A price is read as the number the nurse sees, or not at all.
-            tell(hasDigitGrouping(typed) ? QStringLiteral("单价不能用逗号分位") : QStringLiteral("单价必须是数字"));
+            showRefusal(hasDigitGrouping(typed) ? QStringLiteral("单价不能用逗号分位") : QStringLiteral("单价必须是数字"));
             cancel = true;
         }
     });
@@ -194,17 +194,17 @@ bool ChargeEntryGrid::validateDepartment(int row, const QString& typed)
 
 void ChargeEntryGrid::refuseLookup(const QString& what, const QString& typed)
 {
-    tell(notFoundText(what, typed));
+    showRefusal(notFoundText(what, typed));
     if (auto* editor = qobject_cast<QLineEdit*>(grid_->editorWidget()))
         editor->selectAll();
 }
 
-void ChargeEntryGrid::tell(const QString& why)
+void ChargeEntryGrid::showRefusal(const QString& why)
 {
-    if (owner_.tell)
-        owner_.tell(why);
-    else if (owner_.showHint)
-        owner_.showHint(why);
+    if (owner_.showRefusal)
+        owner_.showRefusal(why);
+    else if (owner_.showCellHint)
+        owner_.showCellHint(why);
 }
 
 QString ChargeEntryGrid::classMark(int row) const
@@ -330,16 +330,16 @@ void ChargeEntryGrid::moveToNextCell()
 
 void ChargeEntryGrid::rowColChange()
 {
-    if (!owner_.showHint)
+    if (!owner_.showCellHint)
         return;
     const ChargeColumns& c = options_.columns;
     const int col = grid_->Col();
     if (col == c.className)
-        owner_.showHint(classHint_);
+        owner_.showCellHint(classHint_);
     else if (col == c.itemName)
-        owner_.showHint(PickHint);
+        owner_.showCellHint(PickHint);
     else if (col == c.quantity)
-        owner_.showHint(QuantityHint);
+        owner_.showCellHint(QuantityHint);
     else
-        owner_.showHint(QString());
+        owner_.showCellHint(QString());
 }

@@ -110,11 +110,12 @@ struct ChargeEntryOwner {
     std::function<void()> deleteLine;
     // Esc, and Tab at the row's end, leave the grid (to the save button).
     std::function<void(Qt::FocusReason reason)> leave;
-    // The hint for the class, item and quantity cells as the cursor moves.
-    std::function<void(const QString& hint)> showHint;
+    // The hint for the cell the cursor moves to (the class list, how to
+    // pick an item, the quantity); unset: no hint as the cursor moves.
+    std::function<void(const QString& hint)> showCellHint;
     // Why a typed text or key was not taken (a code that names no item, a
-    // cell that stays closed), for the hint line; unset: showHint.
-    std::function<void(const QString& why)> tell;
+    // cell that stays closed), for the hint line; unset: showCellHint.
+    std::function<void(const QString& why)> showRefusal;
     // Why a cell stays closed, told when the nurse types into it; unset or
     // empty: its heading and "不能修改".
     std::function<QString(int row, int col)> whyClosed;
@@ -163,7 +164,7 @@ private:
     // and the editor stays open with the text selected, so that the next
     // typing replaces it.
     void refuseLookup(const QString& what, const QString& typed);
-    void tell(const QString& why);
+    void showRefusal(const QString& why);
     // Enter: the owner's entry order, or the grid's.
     void nextCell();
     // What tells a new class from the old one: the code, or under

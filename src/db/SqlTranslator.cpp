@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <utility>
 
 namespace SqlTranslator {
@@ -600,14 +601,17 @@ int chainLastParts(const Tokens& t, int i, int* last, int* beforeLast)
     return j;
 }
 
-Tokens rewriteOuterJoinTokens(const Tokens& t, JoinStyle style)
+// Where FROM and WHERE stand at the top level of a statement, and where the
+// WHERE clause ends (at GROUP, ORDER, HAVING, UNION, ';' or the end).
+struct FromWhere
 {
-    bool any = false;
-    for (const Token& tok : t)
-        any = any || tok.isOp(u"*=");
-    if (!any)
-        return t;
+    int from;
+    int where;
+    int whereEnd;
+};
 
+std::optional<FromWhere> topLevelFromWhere(const Tokens& t)
+{
     int depth = 0;
     int from = -1, where = -1, whereEnd = int(t.size());
     for (int i = 0; i < t.size(); ++i) {
@@ -629,50 +633,73 @@ Tokens rewriteOuterJoinTokens(const Tokens& t, JoinStyle style)
         }
     }
     if (from < 0 || where < 0)
-        return t;
+        return std::nullopt;
+    return FromWhere{from, where, whereEnd};
+}
 
-    // WHERE conjuncts at the top level; the AND of a BETWEEN is not one.
-    QList<Segment> conjuncts;
+struct Conjuncts
+{
+    QList<Segment> segments;
     QList<int> separators;  // AND token before each conjunct, -1 for the first
-    {
-        int d = 0;
-        bool pendingBetween = false;
-        int begin = where + 1;
-        int sep = -1;
-        for (int i = where + 1; i < whereEnd; ++i) {
-            if (t[i].isPunct(u'('))
-                ++d;
-            else if (t[i].isPunct(u')'))
-                --d;
-            else if (d == 0 && t[i].is(u"or"))
-                return t;  // old outer joins under OR have no meaning to keep
-            else if (d == 0 && t[i].is(u"between"))
-                pendingBetween = true;
-            else if (d == 0 && t[i].is(u"and")) {
-                if (pendingBetween) {
-                    pendingBetween = false;
-                } else {
-                    conjuncts.append(makeSegment(t, begin, i));
-                    separators.append(sep);
-                    sep = i;
-                    begin = i + 1;
-                }
+};
+
+// The WHERE clause's conjuncts at the top level; the AND of a BETWEEN is not
+// one. None under a top-level OR: old outer joins there have no meaning to
+// keep.
+std::optional<Conjuncts> whereConjuncts(const Tokens& t, const FromWhere& clauses)
+{
+    Conjuncts c;
+    int d = 0;
+    bool pendingBetween = false;
+    int begin = clauses.where + 1;
+    int sep = -1;
+    for (int i = clauses.where + 1; i < clauses.whereEnd; ++i) {
+        if (t[i].isPunct(u'('))
+            ++d;
+        else if (t[i].isPunct(u')'))
+            --d;
+        else if (d == 0 && t[i].is(u"or"))
+            return std::nullopt;
+        else if (d == 0 && t[i].is(u"between"))
+            pendingBetween = true;
+        else if (d == 0 && t[i].is(u"and")) {
+            if (pendingBetween) {
+                pendingBetween = false;
+            } else {
+                c.segments.append(makeSegment(t, begin, i));
+                c.separators.append(sep);
+                sep = i;
+                begin = i + 1;
             }
         }
-        conjuncts.append(makeSegment(t, begin, whereEnd));
-        separators.append(sep);
     }
+    c.segments.append(makeSegment(t, begin, clauses.whereEnd));
+    c.separators.append(sep);
+    return c;
+}
 
-    struct OuterJoin
-    {
-        QString qualifier;
-        QStringList conditions;
-    };
+// The conditions "a.x *= b.y" that outer-join the table named b, in the order
+// the conjuncts name them.
+struct OuterJoin
+{
+    QString qualifier;
+    QStringList conditions;
+};
+
+struct OuterJoins
+{
     QList<OuterJoin> joins;
-    QList<bool> keep;
-    for (const Segment& c : conjuncts) {
+    QList<bool> keep;  // per conjunct: whether it stays in the WHERE clause
+};
+
+// The conjuncts' "column *= qualifier.column" conditions, grouped by the
+// joined table's qualifier; none when a *= stands in any other form.
+std::optional<OuterJoins> outerJoinsOf(const Tokens& t, const Conjuncts& conjuncts)
+{
+    OuterJoins found;
+    for (const Segment& c : conjuncts.segments) {
         if (c.firstSig < 0)
-            return t;
+            return std::nullopt;
         QStringList left, right;
         const int lEnd = columnChainEnd(t, c.firstSig, &left);
         const int op = lEnd < 0 ? -1 : nextSig(t, lEnd - 1);
@@ -680,143 +707,203 @@ Tokens rewriteOuterJoinTokens(const Tokens& t, JoinStyle style)
             // Any other *= in the conjunct is a form this rewrite does not know.
             for (int k = c.firstSig; k <= c.lastSig; ++k)
                 if (t[k].isOp(u"*="))
-                    return t;
-            keep.append(true);
+                    return std::nullopt;
+            found.keep.append(true);
             continue;
         }
         const int rStart = nextSig(t, op);
         const int rEnd = columnChainEnd(t, rStart, &right);
         if (rEnd < 0 || rEnd - 1 != c.lastSig || right.size() < 2)
-            return t;
+            return std::nullopt;
         const QString qualifier = right[right.size() - 2];
         const QString condition =
             textOf(t, c.firstSig, lEnd) + QStringLiteral("=") + textOf(t, rStart, rEnd);
-        auto it = std::find_if(joins.begin(), joins.end(), [&](const OuterJoin& j) {
+        auto it = std::find_if(found.joins.begin(), found.joins.end(), [&](const OuterJoin& j) {
             return j.qualifier.compare(qualifier, Qt::CaseInsensitive) == 0;
         });
-        if (it == joins.end())
-            joins.append({qualifier, {condition}});
+        if (it == found.joins.end())
+            found.joins.append({qualifier, {condition}});
         else
             it->conditions.append(condition);
-        keep.append(false);
+        found.keep.append(false);
     }
+    return found;
+}
 
-    // FROM items at the top level.
+// The FROM list's items at the top level.
+QList<Segment> fromItems(const Tokens& t, const FromWhere& clauses)
+{
     QList<Segment> items;
-    {
-        int d = 0;
-        int begin = from + 1;
-        for (int i = from + 1; i < where; ++i) {
-            if (t[i].isPunct(u'('))
-                ++d;
-            else if (t[i].isPunct(u')'))
-                --d;
-            else if (d == 0 && t[i].isPunct(u',')) {
-                items.append(makeSegment(t, begin, i));
-                begin = i + 1;
-            }
+    int d = 0;
+    int begin = clauses.from + 1;
+    for (int i = clauses.from + 1; i < clauses.where; ++i) {
+        if (t[i].isPunct(u'('))
+            ++d;
+        else if (t[i].isPunct(u')'))
+            --d;
+        else if (d == 0 && t[i].isPunct(u',')) {
+            items.append(makeSegment(t, begin, i));
+            begin = i + 1;
         }
-        items.append(makeSegment(t, begin, where));
     }
+    items.append(makeSegment(t, begin, clauses.where));
     // "from a, , b", "from , a", "from a, where": the joins would be built
     // round an entry that is not there. The server refuses such a list.
     for (const Segment& s : items)
         if (s.firstSig < 0)
             raiseSyntaxErrorNear(t[s.end]);
-    auto itemAlias = [&](const Segment& s) -> QString {
-        // "name [as] alias" or "name"; anything more is not a plain table.
-        QList<int> sig;
-        for (int k = s.firstSig; k >= 0 && k <= s.lastSig; ++k)
-            if (t[k].significant())
-                sig.append(k);
-        QStringList parts;
-        const int chainEnd = sig.isEmpty() ? -1 : columnChainEnd(t, sig[0], &parts);
-        if (chainEnd < 0)
-            return {};
-        QList<int> rest;
-        for (int k : sig)
-            if (k >= chainEnd)
-                rest.append(k);
-        if (rest.isEmpty())
-            return parts.last();
-        if (rest.size() == 2 && t[rest[0]].is(u"as") && t[rest[1]].isName())
-            return t[rest[1]].name();
-        if (rest.size() == 1 && t[rest[0]].isName())
-            return t[rest[0]].name();
+    return items;
+}
+
+// The name a FROM item is known by: "name [as] alias" or "name"; empty for
+// anything more, which is not a plain table.
+QString itemAlias(const Tokens& t, const Segment& s)
+{
+    QList<int> sig;
+    for (int k = s.firstSig; k >= 0 && k <= s.lastSig; ++k)
+        if (t[k].significant())
+            sig.append(k);
+    QStringList parts;
+    const int chainEnd = sig.isEmpty() ? -1 : columnChainEnd(t, sig[0], &parts);
+    if (chainEnd < 0)
         return {};
-    };
+    QList<int> rest;
+    for (int k : sig)
+        if (k >= chainEnd)
+            rest.append(k);
+    if (rest.isEmpty())
+        return parts.last();
+    if (rest.size() == 2 && t[rest[0]].is(u"as") && t[rest[1]].isName())
+        return t[rest[1]].name();
+    if (rest.size() == 1 && t[rest[0]].isName())
+        return t[rest[0]].name();
+    return {};
+}
+
+// The FROM item each join's qualifier names (the last of that name), one item
+// per join; none when a qualifier names no item or two joins name the same.
+std::optional<QList<int>> joinedItems(const Tokens& t, const QList<Segment>& items, const QList<OuterJoin>& joins)
+{
     QList<int> joinItem;
     for (const OuterJoin& j : joins) {
         int found = -1;
         for (int k = 0; k < items.size(); ++k)
-            if (itemAlias(items[k]).compare(j.qualifier, Qt::CaseInsensitive) == 0)
+            if (itemAlias(t, items[k]).compare(j.qualifier, Qt::CaseInsensitive) == 0)
                 found = k;
         if (found < 0 || joinItem.contains(found))
-            return t;
+            return std::nullopt;
         joinItem.append(found);
     }
+    return joinItem;
+}
 
+// The rewritten statement, built from ranges of the old one's tokens and
+// texts of its own.
+struct JoinWriter
+{
+    const Tokens& t;
     Tokens out;
-    for (int k = 0; k <= from; ++k)
-        out.append(t[k]);
-    auto appendRange = [&](int b, int e) {
+
+    void appendRange(int b, int e)
+    {
         for (int k = b; k < e; ++k)
             out.append(t[k]);
-    };
-    auto appendText = [&](const QString& s) { out.append(Token{TokenKind::Identifier, s}); };
+    }
+    void appendText(const QString& s) { out.append(Token{TokenKind::Identifier, s}); }
+
+    // The kept FROM items (by comma, or under SQL Server by cross join), then
+    // a left outer join per joined item with its conditions.
+    void appendFromList(const QList<Segment>& items, const QList<int>& keptItems, const QList<int>& joinItem,
+                        const QList<OuterJoin>& joins, JoinStyle style)
+    {
+        for (int n = 0; n < keptItems.size(); ++n) {
+            const Segment& s = items[keptItems[n]];
+            if (n > 0) {
+                if (style == JoinStyle::SqlServer) {
+                    appendText(QStringLiteral(" cross join "));
+                    appendRange(s.firstSig, s.lastSig + 1);
+                    continue;
+                }
+                appendText(QStringLiteral(","));
+            }
+            appendRange(s.begin, s.lastSig + 1);
+        }
+        for (int n = 0; n < joins.size(); ++n) {
+            const Segment& s = items[joinItem[n]];
+            appendText(QStringLiteral(" left outer join ") + textOf(t, s.firstSig, s.lastSig + 1)
+                       + QStringLiteral(" on ") + joins[n].conditions.join(QStringLiteral(" and ")));
+        }
+        const Segment& lastItem = items.last();
+        appendRange(lastItem.lastSig + 1, lastItem.end);
+        if (lastItem.lastSig + 1 >= lastItem.end)
+            appendText(QStringLiteral(" "));
+    }
+
+    // The WHERE clause of the conjuncts kept, joined by their own ANDs; no
+    // WHERE when none is kept.
+    void appendWhere(const FromWhere& clauses, const Conjuncts& conjuncts, const QList<bool>& keep)
+    {
+        bool first = true;
+        for (int n = 0; n < conjuncts.segments.size(); ++n) {
+            if (!keep[n])
+                continue;
+            const Segment& c = conjuncts.segments[n];
+            if (first) {
+                out.append(t[clauses.where]);
+                const Segment& firstConjunct = conjuncts.segments[0];
+                appendRange(clauses.where + 1,
+                            firstConjunct.firstSig >= 0 ? firstConjunct.firstSig : clauses.where + 1);
+                if (out.last().kind != TokenKind::Space)
+                    appendText(QStringLiteral(" "));
+            } else {
+                appendText(QStringLiteral(" ") + t[conjuncts.separators[n]].text + QStringLiteral(" "));
+            }
+            appendRange(c.firstSig, c.lastSig + 1);
+            first = false;
+        }
+        if (first) {
+            // Nothing left of the WHERE clause: drop the blank we put before it too.
+            if (!out.isEmpty() && out.last().text == u" ")
+                out.removeLast();
+        }
+        appendRange(conjuncts.segments.last().lastSig + 1, clauses.whereEnd);
+    }
+};
+
+Tokens rewriteOuterJoinTokens(const Tokens& t, JoinStyle style)
+{
+    bool any = false;
+    for (const Token& tok : t)
+        any = any || tok.isOp(u"*=");
+    if (!any)
+        return t;
+
+    const std::optional<FromWhere> clauses = topLevelFromWhere(t);
+    if (!clauses)
+        return t;
+    const std::optional<Conjuncts> conjuncts = whereConjuncts(t, *clauses);
+    if (!conjuncts)
+        return t;
+    const std::optional<OuterJoins> joins = outerJoinsOf(t, *conjuncts);
+    if (!joins)
+        return t;
+    const QList<Segment> items = fromItems(t, *clauses);
+    const std::optional<QList<int>> joinItem = joinedItems(t, items, joins->joins);
+    if (!joinItem)
+        return t;
     QList<int> keptItems;
     for (int k = 0; k < items.size(); ++k)
-        if (!joinItem.contains(k))
+        if (!joinItem->contains(k))
             keptItems.append(k);
     if (keptItems.isEmpty())
         return t;
-    for (int n = 0; n < keptItems.size(); ++n) {
-        const Segment& s = items[keptItems[n]];
-        if (n > 0) {
-            if (style == JoinStyle::SqlServer) {
-                appendText(QStringLiteral(" cross join "));
-                appendRange(s.firstSig, s.lastSig + 1);
-                continue;
-            }
-            appendText(QStringLiteral(","));
-        }
-        appendRange(s.begin, s.lastSig + 1);
-    }
-    for (int n = 0; n < joins.size(); ++n) {
-        const Segment& s = items[joinItem[n]];
-        appendText(QStringLiteral(" left outer join ") + textOf(t, s.firstSig, s.lastSig + 1)
-                   + QStringLiteral(" on ") + joins[n].conditions.join(QStringLiteral(" and ")));
-    }
-    const Segment& lastItem = items.last();
-    appendRange(lastItem.lastSig + 1, lastItem.end);
-    if (lastItem.lastSig + 1 >= lastItem.end)
-        appendText(QStringLiteral(" "));
 
-    bool first = true;
-    for (int n = 0; n < conjuncts.size(); ++n) {
-        if (!keep[n])
-            continue;
-        const Segment& c = conjuncts[n];
-        if (first) {
-            out.append(t[where]);
-            appendRange(where + 1, conjuncts[0].firstSig >= 0 ? conjuncts[0].firstSig : where + 1);
-            if (out.last().kind != TokenKind::Space)
-                appendText(QStringLiteral(" "));
-        } else {
-            appendText(QStringLiteral(" ") + t[separators[n]].text + QStringLiteral(" "));
-        }
-        appendRange(c.firstSig, c.lastSig + 1);
-        first = false;
-    }
-    const Segment& lastConjunct = conjuncts.last();
-    if (first) {
-        // Nothing left of the WHERE clause: drop the blank we put before it too.
-        if (!out.isEmpty() && out.last().text == u" ")
-            out.removeLast();
-    }
-    appendRange(lastConjunct.lastSig + 1, whereEnd);
-    appendRange(whereEnd, int(t.size()));
-    return out;
+    JoinWriter w{t, {}};
+    w.appendRange(0, clauses->from + 1);
+    w.appendFromList(items, keptItems, *joinItem, joins->joins, style);
+    w.appendWhere(*clauses, *conjuncts, joins->keep);
+    w.appendRange(clauses->whereEnd, int(t.size()));
+    return std::move(w.out);
 }
 
 // ---- date literals ------------------------------------------------------------------------

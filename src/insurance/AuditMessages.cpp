@@ -212,7 +212,7 @@ QString leadingNumber(const QString& cellText)
     return text;
 }
 
-QString chargeLine(const ChargeLine& line)
+QString chargeLine(const AuditChargeLine& line)
 {
     const QString empty;
     const QString one = QStringLiteral("1");

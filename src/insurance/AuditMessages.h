@@ -75,7 +75,7 @@ QString classLetter(const QString& orderClass);
 QString leadingNumber(const QString& cellText);
 
 // What one charge line of the audit request says.
-struct ChargeLine
+struct AuditChargeLine
 {
     QString visitKey;
     QString classLetter;
@@ -98,7 +98,7 @@ struct ChargeLine
     QString deptCode;
     QString deptName;
 };
-QString chargeLine(const ChargeLine& line);
+QString chargeLine(const AuditChargeLine& line);
 // The charge list: the count and the HOSPITALDETAILS elements back to back.
 QString chargeList(const QStringList& lines);
 

@@ -149,7 +149,7 @@ bool RequestInsuranceAudit(const QString& visitKey, const InsuranceOrder& order)
         int lineNumber = 0;
         for (const InsuranceChargeLine& charge : order.chargeLines) {
             const Mapping mapping = mappingOf(*sql, charge.priceItemCode);
-            AuditXml::ChargeLine line;
+            AuditXml::AuditChargeLine line;
             line.visitKey = visitKey;
             line.classLetter = AuditXml::classLetter(order.orderClass);
             line.orderNo = order.orderNo;

@@ -68,7 +68,7 @@ protected:
         owner.leave = [this](Qt::FocusReason reason) {
             events << (reason == Qt::TabFocusReason ? QStringLiteral("leave by tab") : QStringLiteral("leave"));
         };
-        owner.showHint = [this](const QString& hint) { this->hint = hint; };
+        owner.showCellHint = [this](const QString& hint) { this->hint = hint; };
     }
 
     void TearDown() override

@@ -240,7 +240,7 @@ void frmOrderCosts::buildEntry()
     ChargeEntryOwner owner;
     owner.cellEditable = [this](int row, int col) { return !closedCell(row, col); };
     owner.whyClosed = [this](int row, int col) { return closedCell(row, col).value_or(QString()); };
-    owner.tell = [this](const QString& why) { showStoredText(labHint, why); };
+    owner.showRefusal = [this](const QString& why) { showStoredText(labHint, why); };
     owner.quantityTyped = [this](int row, QString& typed, const QString&) { return quantityTyped(row, typed); };
     owner.quantityOrPriceTaken = [this](int row) { repriceRow(row); };
     owner.itemPicked = [this](int row, const QString& classCode, const PriceItemInfo& item) {

@@ -218,7 +218,7 @@ frmsetsheet::frmsetsheet(QWidget* parent) : ChargeTemplateWindow(QStringLiteral(
     owner.clearLine = [this](int row) { ClearItemRow(row); };
     owner.deleteLine = [this] { deleteItemRow(true); };
     owner.nextCell = [this] { MoveToNextItemCell(); };
-    owner.tell = [this](const QString& why) { showStoredText(labHint, why); };
+    owner.showRefusal = [this](const QString& why) { showStoredText(labHint, why); };
     // A quantity that is no number, or more than a bill line holds, is
     // refused as the charge sheet refuses it; 0 and less are left to the
     // save, which stores no such line and says so.

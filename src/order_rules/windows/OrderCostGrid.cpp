@@ -76,7 +76,7 @@ OrderCostGrid::OrderCostGrid(FlexGrid* grid, Hooks hooks) : grid_(grid), hooks_(
         if (hooks_.leave)
             hooks_.leave(reason);
     };
-    owner.showHint = [this](const QString& hint) {
+    owner.showCellHint = [this](const QString& hint) {
         if (hooks_.showHint)
             hooks_.showHint(hint);
     };
