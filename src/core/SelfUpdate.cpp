@@ -2,6 +2,7 @@
 
 #include "core/SharedRecords.h"
 #include "platform/FileTrust.h"
+#include "platform/ScopedFd.h"
 #include "platform/UiServices.h"
 
 #include <QCoreApplication>
@@ -63,35 +64,11 @@ void refuse(const QString& why, const QStringList& paths)
          + QStringLiteral("\n\n请将此情况通知程序员.\n\n按确定按钮后,将继续运行本地EXE文件."));
 }
 
-// A file descriptor closed when it goes out of scope.
-class Fd
-{
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Fd& operator=(Fd&& other) noexcept
-    {
-        std::swap(fd_, other.fd_);
-        return *this;
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 // The update folder, opened once and walked to from the root one name at a
 // time, so that every later look at it is at the folder that was checked,
 // whatever is renamed under its name meanwhile.
 struct OpenedFolder {
-    Fd fd;
+    ScopedFd fd;
     // The folder as walked, for the copy program: the configured path when no
     // link was on the way, else the folder the links led to, which, as every
     // folder on it was checked, nobody else can change the meaning of.
@@ -137,7 +114,7 @@ OpenedFolder openUpdateFolder(const QString& folder)
             opened.refused << line;
     };
 
-    Fd current(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ScopedFd current(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     while (current.get() >= 0) {
         struct stat properties {};
         if (::fstat(current.get(), &properties) != 0)
@@ -156,7 +133,7 @@ OpenedFolder openUpdateFolder(const QString& folder)
         if (name == QLatin1String("..")) {
             // The folder above the one reached, not the one the name was
             // written after: as the system reads a path.
-            current = Fd(::openat(current.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            current = ScopedFd(::openat(current.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
             if (!walked.isEmpty())
                 walked.removeLast();
             continue;
@@ -182,12 +159,12 @@ OpenedFolder openUpdateFolder(const QString& folder)
             throughLink = true;
             pending = QFile::decodeName(target).split(QLatin1Char('/'), Qt::SkipEmptyParts) + pending;
             if (target.startsWith('/')) {
-                current = Fd(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+                current = ScopedFd(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
                 walked.clear();
             }
             continue;
         }
-        current = Fd(::openat(current.get(), native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        current = ScopedFd(::openat(current.get(), native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         walked << name;
     }
     return opened;
@@ -196,7 +173,7 @@ OpenedFolder openUpdateFolder(const QString& folder)
 // A file of the update folder, opened once: its time and trust are read from
 // the open file, and the copy program is copied from it.
 struct OpenedFile {
-    Fd fd;
+    ScopedFd fd;
     std::optional<qint64> time;  // to the second; unset when missing
     QString refused;             // "path (reason)" when it may not be trusted
 };
@@ -208,7 +185,7 @@ OpenedFile openInFolder(const OpenedFolder& folder, const QString& folderName, c
         return opened;
     const QByteArray native = QFile::encodeName(name);
     // Non-blocking, so that a pipe put there cannot hold up start-up.
-    opened.fd = Fd(::openat(folder.fd.get(), native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    opened.fd = ScopedFd(::openat(folder.fd.get(), native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat properties {};
     QString reason;
     if (opened.fd.get() >= 0) {

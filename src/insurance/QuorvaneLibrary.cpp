@@ -4,6 +4,7 @@
 #include "platform/AppPaths.h"
 #include "platform/CodePage.h"
 #include "platform/FileTrust.h"
+#include "platform/ScopedFd.h"
 #include "platform/SettingsStore.h"
 #include "platform/VbValue.h"
 
@@ -51,17 +52,6 @@ std::function<void()>& checkedHook()
     return hook;
 }
 
-// Closes the descriptor on every path out.
-struct OpenFile
-{
-    int fd;
-    ~OpenFile()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
 QuorvaneHandleFunction load(const QString& path)
 {
     const QString shown = QDir::toNativeSeparators(path);
@@ -73,11 +63,11 @@ QuorvaneHandleFunction load(const QString& path)
     // wrote into it, and a device's open may act on the device. Only what
     // fstat() then shows to be a regular file is opened, by the loader,
     // through this descriptor: the very file checked, with no name to race.
-    OpenFile file{::open(QFile::encodeName(path).constData(), O_PATH | O_CLOEXEC)};
-    if (file.fd < 0)
+    ScopedFd file(::open(QFile::encodeName(path).constData(), O_PATH | O_CLOEXEC));
+    if (file.get() < 0)
         raise(FileNotFound, QStringLiteral("找不到医保接口库:") + shown);
     struct stat checked {};
-    if (::fstat(file.fd, &checked) != 0 || !S_ISREG(checked.st_mode))
+    if (::fstat(file.get(), &checked) != 0 || !S_ISREG(checked.st_mode))
         raise(FileAccess, QStringLiteral("医保接口库不是文件:") + shown);
     const QString reason = untrustedFileReason(checked);
     if (!reason.isEmpty())
@@ -88,7 +78,7 @@ QuorvaneHandleFunction load(const QString& path)
     // What is loaded is the file checked, through its descriptor: a file
     // put at the path since (only someone who can write the folder can) is
     // never loaded, so not even its start-up code runs.
-    const QByteArray checkedFile = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(file.fd);
+    const QByteArray checkedFile = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(file.get());
     void* library = ::dlopen(checkedFile.constData(), RTLD_NOW | RTLD_LOCAL);
     if (!library)
         raise(LibraryLoadError,
@@ -101,7 +91,7 @@ QuorvaneHandleFunction load(const QString& path)
     // The loader knows a loaded library by the name it was loaded under: the
     // descriptor stays open while the library stays loaded (for the run), so
     // that name never comes to mean another file.
-    file.fd = -1;
+    file.release();
     return reinterpret_cast<QuorvaneHandleFunction>(symbol);
 }
 

@@ -1,4 +1,4 @@
-#include "support/DemoStoreTest.h"
+#include "support/ProgramFolderTest.h"
 
 #include "core/BedPatients.h"
 #include "core/PinyinInput.h"
@@ -17,15 +17,12 @@
 
 namespace {
 
-class BedPatientsTest : public DemoStoreTest
+class BedPatientsTest : public ProgramFolderTest
 {
 protected:
     void SetUp() override
     {
-        DemoStoreTest::SetUp();
-        ASSERT_TRUE(programDir.isValid());
-        setProgramFolderForTests(programDir.path());
-        resetSharedRecords();
+        ProgramFolderTest::SetUp();
         resetBedPatients();
         setAgeClockForTests([] { return QDate(2024, 3, 5); });
         gSysParam.Ward_Code = Demo::WardCode;
@@ -36,10 +33,8 @@ protected:
     void TearDown() override
     {
         resetBedPatients();
-        resetSharedRecords();
         setAgeClockForTests({});
-        setProgramFolderForTests(QString());
-        DemoStoreTest::TearDown();
+        ProgramFolderTest::TearDown();
     }
 
     static std::optional<BedPatient> entryOfBed(const QString& bed)
@@ -81,7 +76,6 @@ protected:
         return r;
     }
 
-    QTemporaryDir programDir;
     UiRecorder ui;
 };
 

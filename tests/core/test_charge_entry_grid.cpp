@@ -1,4 +1,4 @@
-#include "support/DemoStoreTest.h"
+#include "support/ProgramFolderTest.h"
 
 #include "core/ChargeEntryGrid.h"
 #include "core/SharedRecords.h"
@@ -33,15 +33,12 @@ ChargeClasses demoClasses()
     return {{u8("西药"), "A"}, {u8("检验"), "C"}, {u8("治疗"), "E"}};
 }
 
-class ChargeEntryTest : public DemoStoreTest
+class ChargeEntryTest : public ProgramFolderTest
 {
 protected:
     void SetUp() override
     {
-        DemoStoreTest::SetUp();
-        ASSERT_TRUE(programDir.isValid());
-        setProgramFolderForTests(programDir.path());
-        resetSharedRecords();
+        ProgramFolderTest::SetUp();
         grid = std::make_unique<FlexGrid>();
         grid->setCols(ColumnCount);
         grid->setRows(1);
@@ -74,9 +71,7 @@ protected:
     void TearDown() override
     {
         grid.reset();
-        resetSharedRecords();
-        setProgramFolderForTests(QString());
-        DemoStoreTest::TearDown();
+        ProgramFolderTest::TearDown();
     }
 
     // A new controller in place of the last one.
@@ -125,7 +120,6 @@ protected:
             pressKey(grid->editorWidget(), Qt::Key_Escape);
     }
 
-    QTemporaryDir programDir;
     UiRecorder ui;
     PickerRecorder pickers;
     std::unique_ptr<FlexGrid> grid;

@@ -1,4 +1,4 @@
-#include "support/DemoStoreTest.h"
+#include "support/ProgramFolderTest.h"
 
 #include "core/PinyinInput.h"
 #include "core/SharedRecords.h"
@@ -14,23 +14,13 @@
 
 namespace {
 
-class PinyinInputTest : public DemoStoreTest
+class PinyinInputTest : public ProgramFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        DemoStoreTest::SetUp();
-        ASSERT_TRUE(programDir.isValid());
-        setProgramFolderForTests(programDir.path());
-        resetSharedRecords();
-    }
-
     void TearDown() override
     {
         setAgeClockForTests({});
-        resetSharedRecords();
-        setProgramFolderForTests(QString());
-        DemoStoreTest::TearDown();
+        ProgramFolderTest::TearDown();
     }
 
     static InputItem oldItem()
@@ -43,7 +33,6 @@ protected:
         return item;
     }
 
-    QTemporaryDir programDir;
     UiRecorder ui;
     // The user's pick among several entries.
     PickerRecorder pickers;

@@ -30,6 +30,7 @@
 #include "support/Utf8.h"
 #include "support/DialogChecks.h"
 #include "support/EditorLeaving.h"
+#include "support/EditorEntries.h"
 #include "support/EditorSaving.h"
 
 #include <QApplication>
@@ -131,17 +132,11 @@ protected:
     }
     QString cell(int row, int col) const { return grid()->TextMatrix(row, col); }
     FlexGrid* grid() const { return list->grdOrderList; }
-    static void choose(QComboBox* box, const char* text)
-    {
-        const int i = box->findText(u8(text));
-        ASSERT_GE(i, 0) << text;
-        box->setCurrentIndex(i);
-    }
 
     // A nursing order typed in full, with one charge line.
     void typeNursingOrder(frmOrder& e)
     {
-        choose(e.CmbClass, "护理");
+        pick(e.CmbClass, "护理");
         e.cmbType->setCurrentIndex(OrderLongTerm);
         e.ItemCode = QStringLiteral("H001");
         e.txtOrder->setText(u8("一级护理"));
@@ -408,27 +403,27 @@ TEST_F(OrderEditorTest, ClassAndTypeSteerTheOtherFields)
 {
     showPatient(QStringLiteral("01"));
     frmOrder& e = openNew();
-    choose(e.CmbClass, "检查");
+    pick(e.CmbClass, "检查");
     EXPECT_EQ(e.cmbType->currentIndex(), OrderTemporary);
     EXPECT_FALSE(e.cmbFrequency->isEnabled());
     EXPECT_FALSE(e.mskStopTime->isEnabled());
     EXPECT_FALSE(e.txtDosage->isEnabled());
     EXPECT_EQ(e.cmbBillAttr->currentIndex(), BillingNormal);
-    choose(e.CmbClass, "膳食");
+    pick(e.CmbClass, "膳食");
     EXPECT_EQ(e.cmbBillAttr->currentIndex(), BillingNone);
-    choose(e.CmbClass, "药品");
+    pick(e.CmbClass, "药品");
     EXPECT_TRUE(e.txtDosage->isEnabled());
     EXPECT_TRUE(e.cmbAdministration->isEnabled());
     // Long-term chosen for a class ordered only as temporary, and the type
     // box left: the class box goes back to its first entry.
-    choose(e.CmbClass, "检查");
+    pick(e.CmbClass, "检查");
     e.cmbType->setCurrentIndex(OrderLongTerm);
     EXPECT_TRUE(e.cmbFrequency->isEnabled());
     bool cancel = false;
     e.cmbType_Validate(cancel);
     EXPECT_EQ(e.CmbClass->currentIndex(), 0);
     // 自带药 for a non-drug order falls back when the box is left.
-    choose(e.CmbClass, "护理");
+    pick(e.CmbClass, "护理");
     e.cmbBillAttr->setCurrentIndex(BillingSelfBrought);
     e.cmbBillAttr_LostFocus();
     EXPECT_EQ(e.cmbBillAttr->currentIndex(), BillingNormal);
@@ -493,7 +488,7 @@ TEST_F(OrderEditorTest, SubOrderWhoseMainOrderIsGone)
     const int drug = firstRow([&](int r) { return cell(r, ColStatus) == "1" && cell(r, ColClass) == u8("药品"); });
     ASSERT_GT(drug, 0);
     frmOrder& e = openNew();
-    choose(e.CmbClass, "护理");
+    pick(e.CmbClass, "护理");
     store->execute(QStringLiteral("delete from ordadm.dbo.orders where patient_id = ? and order_no = ?"),
                    {list->patientId(), cell(drug, ColOrderNo).toInt()});
     select(drug);
@@ -552,7 +547,7 @@ TEST_F(OrderEditorTest, HintLineAndTheItemBoxWithoutAClass)
     EXPECT_EQ(ui.lastText(), u8("请先选择医嘱类别"));
     EXPECT_EQ(QApplication::focusWidget(), e.CmbClass);
     ui.clear();
-    choose(e.CmbClass, "护理");
+    pick(e.CmbClass, "护理");
     e.txtOrder->setFocus();
     EXPECT_TRUE(ui.shown.empty());
     EXPECT_EQ(e.labHint1->text(), u8("请直接输入价表项目的名称或拼音字头码"));
@@ -566,7 +561,7 @@ TEST_F(OrderEditorTest, AFormatControlTypedOrPastedIntoTheOrderTextIsRefused)
     guardTextBoxes();
     showPatient(QStringLiteral("01"));
     frmOrder& e = openNew();
-    choose(e.CmbClass, "护理");
+    pick(e.CmbClass, "护理");
     e.show();
     QApplication::setActiveWindow(&e);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
@@ -755,7 +750,7 @@ protected:
                            double dosePerUnit, const char* doseUnit)
     {
         frmOrder& e = openNew();
-        choose(e.CmbClass, "药品");
+        pick(e.CmbClass, "药品");
         e.cmbType->setCurrentIndex(OrderLongTerm);
         pickDrug(code, itemSpec, unit, name, dosePerUnit, doseUnit);
         EXPECT_TRUE(typeItem(e, typed));
@@ -794,7 +789,7 @@ TEST_F(OrderEditorItems, ClinicItemsTheirDepartmentAndLinkedLines)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         frmOrder& e = openNew();
-        choose(e.CmbClass, c.cls);
+        pick(e.CmbClass, c.cls);
         EXPECT_EQ(typeItem(e, c.typed), c.accepted);
         EXPECT_EQ(e.txtOrder->text(), u8(c.text));
         EXPECT_EQ(e.ItemCode, u8(c.itemCode));
@@ -830,7 +825,7 @@ TEST_F(OrderEditorItems, ItemChosenAfterAMistypedNameIsBilledAsIfChosenFirst)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cls);
         frmOrder& e = openNew();
-        choose(e.CmbClass, c.cls);
+        pick(e.CmbClass, c.cls);
         e.cmbType->setCurrentIndex(OrderTemporary);
         ui.clear();
         EXPECT_TRUE(typeItem(e, c.mistyped));
@@ -844,7 +839,7 @@ TEST_F(OrderEditorItems, ItemChosenAfterAMistypedNameIsBilledAsIfChosenFirst)
         if (!c.drug)
             continue;
         ASSERT_TRUE(typeDose(e, "1"));
-        choose(e.cmbAdministration, "口服");
+        pick(e.cmbAdministration, "口服");
         ui.clear();
         e.cbSave_Click();
         ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
@@ -864,7 +859,7 @@ TEST_F(OrderEditorItems, ItemChosenAfterAMistypedNameIsBilledAsIfChosenFirst)
 TEST_F(OrderEditorItems, BillingChosenByHandAfterAMissStays)
 {
     frmOrder& e = openNew();
-    choose(e.CmbClass, "处置");
+    pick(e.CmbClass, "处置");
     EXPECT_TRUE(typeItem(e, "静脉输液错"));
     ASSERT_EQ(e.cmbBillAttr->currentIndex(), BillingNone);
     e.cmbBillAttr->setCurrentIndex(BillingNormal);
@@ -925,15 +920,15 @@ TEST_F(OrderEditorItems, DrugDoseFrequencyAndRouteSetTheLines)
     EXPECT_EQ(column(e, CostQuantity), QStringList{"2"});
     EXPECT_EQ(Currency::fromString(column(e, CostPrice).front()), stockPrice("Y0002"));
     // Twice a day: the day's quantity.
-    choose(e.cmbFrequency, "bid");
+    pick(e.cmbFrequency, "bid");
     EXPECT_EQ(e.freqCounter, 2);
     EXPECT_EQ(column(e, CostQuantity), QStringList{"4"});
     // The route brings its own lines, and asks for the frequency again.
-    choose(e.cmbAdministration, "静脉滴注");
+    pick(e.cmbAdministration, "静脉滴注");
     EXPECT_EQ(column(e, CostItemCode), (QStringList{Demo::DrugAntibacterial, "E0001", "E0007"}));
     EXPECT_EQ(column(e, CostRouteMark), (QStringList{"", "ADMINITEM", "ADMINITEM"}));
     EXPECT_EQ(e.cmbFrequency->currentIndex(), -1);
-    choose(e.cmbFrequency, "bid");
+    pick(e.cmbFrequency, "bid");
     EXPECT_EQ(e.txtPerformSchedule->text(), "08-20");
     EXPECT_EQ(column(e, CostQuantity), (QStringList{"4", "2", "2"}));
     // As the grid shows them: whole quantities without a trailing point,
@@ -943,7 +938,7 @@ TEST_F(OrderEditorItems, DrugDoseFrequencyAndRouteSetTheLines)
         EXPECT_GE(e.grdOrderCosts->displayText(r, CostPrice).section(u'.', 1).size(), 2) << r;
     }
     // Another route replaces only the route's lines.
-    choose(e.cmbAdministration, "口服");
+    pick(e.cmbAdministration, "口服");
     EXPECT_EQ(column(e, CostItemCode), QStringList{Demo::DrugAntibacterial});
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
 
@@ -1009,7 +1004,7 @@ TEST_F(OrderEditorItems, DrugLinePriceByChargeTypeOnEveryPath)
 TEST_F(OrderEditorItems, SelfBroughtDrugDropsItsLineAndGetsItBack)
 {
     frmOrder& e = newDrugOrder("TBQSN", "Y0002", "1g", "支", "头孢曲松钠", 1, "g");
-    choose(e.cmbAdministration, "静脉滴注");
+    pick(e.cmbAdministration, "静脉滴注");
     e.chkZdy->setChecked(true);
     e.chkZdy_Click();
     EXPECT_EQ(e.cmbBillAttr->currentIndex(), BillingSelfBrought);
@@ -1030,7 +1025,7 @@ TEST_F(OrderEditorItems, DrugWithoutAPharmacySetSaysWhereToSetIt)
     gSysParam.WestCode.clear();
     gSysParam.WestName.clear();
     frmOrder& e = openNew();
-    choose(e.CmbClass, "药品");
+    pick(e.CmbClass, "药品");
     e.cmbType->setCurrentIndex(OrderTemporary);
     const int billing = e.cmbBillAttr->currentIndex();
     pickDrug("Y0002", "1g", "支", "头孢曲松钠", 1, "g");
@@ -1044,7 +1039,7 @@ TEST_F(OrderEditorItems, DrugWithoutAPharmacySetSaysWhereToSetIt)
 
     ui.clear();
     e.txtDosage->setText("1");
-    choose(e.cmbAdministration, "口服");
+    pick(e.cmbAdministration, "口服");
     e.txtEnterDoctor->setText(u8("张建国"));
     const QVariant count = scalar("select count(*) from ordadm.dbo.orders");
     e.cbSave_Click();
@@ -1464,7 +1459,7 @@ TEST_F(OrderEditorGrid, ATypedQuantityIsTheQuantityStored)
         showPatient(QStringLiteral("01"));
         frmOrder& e = openNew();
         typeNursingOrder(e);
-        choose(e.cmbFrequency, frequency);
+        pick(e.cmbFrequency, frequency);
         typeFirstLineQuantityAndSave(e, ui, QStringLiteral("5"));
         EXPECT_EQ(scalar("select amount from ordadm.dbo.order_costs where patient_id = ? and order_no = ?",
                          {list->patientId(), e.Orderno})

@@ -13,6 +13,7 @@
 #include "platform/UiServices.h"
 #include "platform/VbValue.h"
 #include "servers/PickerServices.h"
+#include "support/EditorEntries.h"
 #include "support/WardWorkstation.h"
 #include "support/GridShown.h"
 #include "support/KeyPresses.h"
@@ -154,23 +155,6 @@ protected:
                                            " and order_no = ? and order_sub_no = ?"),
                       {Patient, orderNo, subNo});
     }
-    QStringList lines() const
-    {
-        QStringList rows;
-        for (int r = 1; r < editor->grdOrderCosts->Rows(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < 10; ++c)
-                cells << editor->grdOrderCosts->TextMatrix(r, c);
-            rows << cells.join(QLatin1Char('|'));
-        }
-        return rows;
-    }
-    void pick(QComboBox* box, const char* text)
-    {
-        const int i = box->findText(u8(text));
-        ASSERT_GE(i, 0) << text;
-        box->setCurrentIndex(i);
-    }
     // 修改 on the order shown, the editor shown and active for the keys.
     void editShown()
     {
@@ -219,7 +203,7 @@ TEST_F(ImportEditorTest, LoadsTheTemplateOrderForThePatientWithTheImportsChoices
     EXPECT_EQ(e.cmbAdministration->currentText(), u8("静脉滴注"));
     EXPECT_EQ(e.cmbFrequency->currentText(), "bid");
     EXPECT_EQ(e.cmbBillAttr->currentText(), u8("正常计价"));
-    EXPECT_EQ(lines(), QStringList({u8("西药|0.9%氯化钠注射液|250ml|瓶|2|Y0003|A|2.8||1"),
+    EXPECT_EQ(chargeLines(*editor), QStringList({u8("西药|0.9%氯化钠注射液|250ml|瓶|2|Y0003|A|2.8||1"),
                                     u8("治疗|静脉输液|/|次|2|E0001|E|6||1"),
                                     u8("治疗|一次性输液器|/|套|2|E0007|E|3.5||1")}));
     EXPECT_EQ(gPhamItem.phamName, u8("0.9%氯化钠注射液 250ml"));
@@ -502,11 +486,11 @@ TEST_F(ImportEditorTest, TheLinesShowThePricesTheSaveCharges)
         };
         EXPECT_EQ(shownPrice("Y0003"), QString::fromLatin1(c.drug));
         EXPECT_EQ(shownPrice("E0001"), QString::fromLatin1(c.infusion));
-        const QStringList shown = lines();
+        const QStringList shown = chargeLines(*editor);
 
         ui.queueAnswer(vbYes);  // entered again for the visit
         importShown();
-        EXPECT_EQ(lines(), shown);
+        EXPECT_EQ(chargeLines(*editor), shown);
         for (int r = 1; r < editor->grdOrderCosts->Rows(); ++r) {
             const QString code = editor->grdOrderCosts->TextMatrix(r, CostItemCode);
             const QVariant charged = scalar(
@@ -565,8 +549,8 @@ TEST_F(ImportEditorTest, ALineStoredWithoutQuantityOrPriceIsNotChargedAtZero)
     EXPECT_EQ(patientOrders(), before);
 
     openAt(2, 1);
-    EXPECT_EQ(lines()[1], u8("治疗|静脉输液|/|次|2|E0001|E||1|1"));
-    EXPECT_EQ(lines()[2], u8("治疗|一次性输液器|/|套|2|E0007|E||1|1"));
+    EXPECT_EQ(chargeLines(*editor)[1], u8("治疗|静脉输液|/|次|2|E0001|E||1|1"));
+    EXPECT_EQ(chargeLines(*editor)[2], u8("治疗|一次性输液器|/|套|2|E0007|E||1|1"));
     editor->show();
     editor->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
@@ -639,7 +623,7 @@ TEST_F(ImportEditorTest, AQuantityTypedIntoALineIsTheQuantityStored)
     ASSERT_EQ(g->TextMatrix(2, CostItemCode), QStringLiteral("E0001"));
     typeIntoCell(g, 2, CostQuantity, QStringLiteral("5"));
     ASSERT_EQ(g->TextMatrix(2, CostQuantity), QStringLiteral("5"));
-    QStringList shown = lines();
+    QStringList shown = chargeLines(*editor);
     ui.clear();
     QTest::mouseClick(editor->cbSave, Qt::LeftButton);
     ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
@@ -655,7 +639,7 @@ TEST_F(ImportEditorTest, AQuantityTypedIntoALineIsTheQuantityStored)
     EXPECT_DOUBLE_EQ(storedAmount("E0007"), 2);
     EXPECT_EQ(g->TextMatrix(2, CostQuantity), QStringLiteral("5"));
     // Nothing else of what was shown changed at the save.
-    QStringList after = lines();
+    QStringList after = chargeLines(*editor);
     for (QStringList* l : {&after, &shown})
         for (QString& row : *l)
             row = row.section(QLatin1Char('|'), 0, 8);

@@ -5,6 +5,7 @@
 #include "order_rules/OrderRules.h"
 #include "order_rules/OrderSave.h"
 #include "platform/VbValue.h"
+#include "support/EditorEntries.h"
 #include "support/EditorLeaving.h"
 #include "support/EditorSaving.h"
 #include "support/KeyPresses.h"
@@ -73,23 +74,6 @@ protected:
         e.mskStartTime->setText("2024-03-05 10:00");
         e.isActive = true;
         return e;
-    }
-    QStringList lines() const
-    {
-        QStringList rows;
-        for (int r = 1; r < editor->grdOrderCosts->Rows(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < 10; ++c)
-                cells << editor->grdOrderCosts->TextMatrix(r, c);
-            rows << cells.join(QLatin1Char('|'));
-        }
-        return rows;
-    }
-    void pick(QComboBox* box, const char* text)
-    {
-        const int i = box->findText(u8(text));
-        ASSERT_GE(i, 0) << text;
-        box->setCurrentIndex(i);
     }
     void typeItem(const char* text)
     {
@@ -224,7 +208,7 @@ TEST_F(TemplateEditorTest, LoadsTheSelectedOrderWithItsChargeLines)
     EXPECT_EQ(e.OrderSubNo, 1);
     // Each line keeps one execution's quantity beside the day's: saving the
     // order unchanged stores what it was loaded with.
-    EXPECT_EQ(lines(), QStringList({u8("西药|0.9%氯化钠注射液|250ml|瓶|2|Y0003|A|2.8||1"),
+    EXPECT_EQ(chargeLines(*editor), QStringList({u8("西药|0.9%氯化钠注射液|250ml|瓶|2|Y0003|A|2.8||1"),
                                     u8("治疗|静脉输液|/|次|2|E0001|E|6||1"),
                                     u8("治疗|一次性输液器|/|套|2|E0007|E|3.5||1")}));
     EXPECT_TRUE(e.isActive);
@@ -299,7 +283,7 @@ TEST_F(TemplateEditorTest, PreviousAndNextWalkTheListAndStopAtItsEnds)
     EXPECT_EQ(e.txtOrder->text(), u8("胸部正位片"));
     // Nothing of the drug order stays on the examination.
     EXPECT_EQ(e.txtDosage->text(), "");
-    EXPECT_EQ(lines().size(), 1);
+    EXPECT_EQ(chargeLines(*editor).size(), 1);
     e.cbPrev_Click();
     EXPECT_EQ(e.txtOrder->text(), u8("血常规"));
     EXPECT_TRUE(e.isActive);
@@ -365,7 +349,7 @@ TEST_F(TemplateEditorTest, NewOrderIsStoredWithItsLinesAndAppendedToTheList)
     typeItem("TJHL");
     EXPECT_EQ(e.txtOrder->text(), u8("特级护理"));
     EXPECT_EQ(e.ItemCode, "H0001");
-    ASSERT_EQ(lines().size(), 1);
+    ASSERT_EQ(chargeLines(*editor).size(), 1);
     // A template has no patient whose department would perform the care:
     // the nurse names one.
     EXPECT_EQ(e.txtPerformBy->text(), "");
@@ -519,7 +503,7 @@ TEST_F(TemplateEditorTest, SubOrderTakesItsMainOrdersFieldsAndGoesAfterItsSubOrd
     EXPECT_EQ(e.cmbAdministration->currentText(), u8("静脉滴注"));
     EXPECT_EQ(e.Orderno, 2);
     // The route's lines belong to the main order.
-    EXPECT_EQ(lines().size(), 0);
+    EXPECT_EQ(chargeLines(*editor).size(), 0);
     for (QWidget* w : std::initializer_list<QWidget*>{e.cmbType, e.CmbClass, e.cmbAdministration, e.txtOthers})
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     // Copying the long-term type opens the frequency again, as the type's
@@ -549,18 +533,18 @@ TEST_F(TemplateEditorTest, ChargeLinesAddedAndDeleted)
     // Row 1 of a normally billed order stays.
     e.grdOrderCosts->setRowSel(1);
     e.cbDelete_Click();
-    EXPECT_EQ(lines().size(), 3);
+    EXPECT_EQ(chargeLines(*editor).size(), 3);
     e.grdOrderCosts->setRow(3);
     e.cbAdd_Click();
-    ASSERT_EQ(lines().size(), 4);
+    ASSERT_EQ(chargeLines(*editor).size(), 4);
     EXPECT_EQ(e.grdOrderCosts->TextMatrix(4, 0), u8("治疗"));
     EXPECT_EQ(e.grdOrderCosts->TextMatrix(4, 6), "E");
     // A line without its item takes no other.
     e.cbAdd_Click();
-    EXPECT_EQ(lines().size(), 4);
+    EXPECT_EQ(chargeLines(*editor).size(), 4);
     e.grdOrderCosts->setRowSel(4);
     e.cbDelete_Click();
-    EXPECT_EQ(lines().size(), 3);
+    EXPECT_EQ(chargeLines(*editor).size(), 3);
 }
 
 }  // namespace
@@ -576,8 +560,8 @@ TEST_F(TemplateEditorTest, DrugOrderTakesItsLineDepartmentAndDispensedUnits)
     EXPECT_EQ(e.ItemCode, "Y0002");
     EXPECT_EQ(e.txtPerformBy->property("Tag").toString(), Demo::WestPharmacy);
     EXPECT_FALSE(e.txtPerformBy->isEnabled());
-    ASSERT_EQ(lines().size(), 1);
-    EXPECT_TRUE(lines()[0].startsWith(u8("西药|头孢曲松钠|1g|支||Y0002|A|"))) << lines()[0].toStdString();
+    ASSERT_EQ(chargeLines(*editor).size(), 1);
+    EXPECT_TRUE(chargeLines(*editor)[0].startsWith(u8("西药|头孢曲松钠|1g|支||Y0002|A|"))) << chargeLines(*editor)[0].toStdString();
     EXPECT_EQ(e.cmbBillAttr->currentText(), u8("正常计价"));
 
     e.txtDosage_GotFocus();
@@ -587,7 +571,7 @@ TEST_F(TemplateEditorTest, DrugOrderTakesItsLineDepartmentAndDispensedUnits)
     EXPECT_FALSE(cancel);
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
     pick(e.cmbAdministration, "静脉滴注");
-    ASSERT_EQ(lines().size(), 3);  // the route's infusion and giving set
+    ASSERT_EQ(chargeLines(*editor).size(), 3);  // the route's infusion and giving set
     pick(e.cmbFrequency, "bid");
     // Two units a dose, twice a day; the route's lines twice a day.
     EXPECT_EQ(e.grdOrderCosts->TextMatrix(1, 4), "4");
@@ -607,12 +591,12 @@ TEST_F(TemplateEditorTest, AnotherItemKeepsTheRoutesLines)
     frmMiseAdd& e = newDrugOrder("TBQSN");
     pick(e.cmbAdministration, "静脉滴注");
     pick(e.cmbFrequency, "bid");
-    ASSERT_EQ(lines().size(), 3);
+    ASSERT_EQ(chargeLines(*editor).size(), 3);
     e.txtOrder_GotFocus();
     typeItem("AMXL");
     EXPECT_EQ(e.ItemCode, "Y0005");
-    ASSERT_EQ(lines().size(), 3);
-    EXPECT_TRUE(lines()[0].contains("|Y0005|")) << lines()[0].toStdString();
+    ASSERT_EQ(chargeLines(*editor).size(), 3);
+    EXPECT_TRUE(chargeLines(*editor)[0].contains("|Y0005|")) << chargeLines(*editor)[0].toStdString();
     for (int r = 2; r <= 3; ++r) {
         EXPECT_EQ(e.grdOrderCosts->TextMatrix(r, CostRouteMark), "ADMINITEM") << r;
         EXPECT_EQ(e.grdOrderCosts->TextMatrix(r, CostQuantity), "2") << r;

@@ -170,19 +170,15 @@ void frmOrderCosts::buildControls()
     root->addWidget(labHint);
 
     auto* buttons = new QHBoxLayout;
-    auto button = [this, buttons](const QString& caption, const char* name) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(QString::fromLatin1(name));
+    cbAdd = namedControl<QPushButton>(this, "cbAdd", QStringLiteral("增加[&A]"));
+    cbDelete = namedControl<QPushButton>(this, "cbDelete", QStringLiteral("删除[&D]"));
+    CmdExport = namedControl<QPushButton>(this, "CmdExport", QStringLiteral("导入模板[&E]"));
+    cmdReSave = namedControl<QPushButton>(this, "cmdReSave", QStringLiteral("冲红[&R]"));
+    cmdPrint = namedControl<QPushButton>(this, "cmdPrint", QStringLiteral("打印"));
+    cbSave = namedControl<QPushButton>(this, "cbSave", QStringLiteral("保存[&S]"));
+    cbExit = namedControl<QPushButton>(this, "cbExit", QStringLiteral("退出[&X]"));
+    for (QPushButton* b : {cbAdd, cbDelete, CmdExport, cmdReSave, cmdPrint, cbSave, cbExit})
         buttons->addWidget(b);
-        return b;
-    };
-    cbAdd = button(QStringLiteral("增加[&A]"), "cbAdd");
-    cbDelete = button(QStringLiteral("删除[&D]"), "cbDelete");
-    CmdExport = button(QStringLiteral("导入模板[&E]"), "CmdExport");
-    cmdReSave = button(QStringLiteral("冲红[&R]"), "cmdReSave");
-    cmdPrint = button(QStringLiteral("打印"), "cmdPrint");
-    cbSave = button(QStringLiteral("保存[&S]"), "cbSave");
-    cbExit = button(QStringLiteral("退出[&X]"), "cbExit");
     root->addLayout(buttons);
     resize(850, 520);
 

@@ -112,21 +112,18 @@ void OrderEditorForm::createOrderControls()
     ImgRight->setObjectName(QStringLiteral("ImgRight"));
     ShowPageArrows(0);
 
-    auto button = [this](const QString& caption, const char* name) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(QString::fromLatin1(name));
+    cbSave = namedControl<QPushButton>(this, "cbSave", QStringLiteral("[&S]保存"));
+    cbInsert = namedControl<QPushButton>(this, "cbInsert", QStringLiteral("[&A]新增"));
+    cbPrev = namedControl<QPushButton>(this, "cbPrev", QStringLiteral("[&P]前移"));
+    cbNext = namedControl<QPushButton>(this, "cbNext", QStringLiteral("[&N]后移"));
+    CbCancel = namedControl<QPushButton>(this, "CbCancel", QStringLiteral("[&C]取消"));
+    cbEdit = namedControl<QPushButton>(this, "cbEdit", QStringLiteral("[&E]修改"));
+    cbExit = namedControl<QPushButton>(this, "cbExit", QStringLiteral("[&X]退出"));
+    cbAdd = namedControl<QPushButton>(this, "cbAdd", QStringLiteral("[&I]增加"));
+    cbDelete = namedControl<QPushButton>(this, "cbDelete", QStringLiteral("[&D]删除"));
+    // The editor is a dialog, so a button would take Enter as its default; each acts only when pressed.
+    for (QPushButton* b : {cbSave, cbInsert, cbPrev, cbNext, CbCancel, cbEdit, cbExit, cbAdd, cbDelete})
         b->setAutoDefault(false);
-        return b;
-    };
-    cbSave = button(QStringLiteral("[&S]保存"), "cbSave");
-    cbInsert = button(QStringLiteral("[&A]新增"), "cbInsert");
-    cbPrev = button(QStringLiteral("[&P]前移"), "cbPrev");
-    cbNext = button(QStringLiteral("[&N]后移"), "cbNext");
-    CbCancel = button(QStringLiteral("[&C]取消"), "CbCancel");
-    cbEdit = button(QStringLiteral("[&E]修改"), "cbEdit");
-    cbExit = button(QStringLiteral("[&X]退出"), "cbExit");
-    cbAdd = button(QStringLiteral("[&I]增加"), "cbAdd");
-    cbDelete = button(QStringLiteral("[&D]删除"), "cbDelete");
 }
 
 QGroupBox* OrderEditorForm::createPatientFrame(const std::array<QLineEdit**, 6>& boxes)

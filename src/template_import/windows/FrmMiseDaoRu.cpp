@@ -116,13 +116,6 @@ FrmMiseDaoRu::~FrmMiseDaoRu() = default;
 void FrmMiseDaoRu::buildControls()
 {
     auto* root = new QVBoxLayout(this);
-    auto button = [](QWidget* parent, const QString& caption, const char* name) {
-        auto* b = new QPushButton(caption, parent);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
-        return b;
-    };
-
     framePatient = new QGroupBox(QStringLiteral("病人"), this);
     framePatient->setObjectName(QStringLiteral("framePatient"));
     auto* head = new QGridLayout(framePatient);
@@ -195,10 +188,10 @@ void FrmMiseDaoRu::buildControls()
     frameButton = new QGroupBox(this);
     frameButton->setObjectName(QStringLiteral("frameButton"));
     auto* buttons = new QGridLayout(frameButton);
-    cmdSelect = button(frameButton, QStringLiteral("全选(&S)"), "cmdSelect");
-    cmdDaoRu = button(frameButton, QStringLiteral("导入(&A)"), "cmdDaoRu");
-    cmdExit = button(frameButton, QStringLiteral("退出(&X)"), "cmdExit");
-    CmdUpdate = button(frameButton, QStringLiteral("修改(&U)"), "CmdUpdate");
+    cmdSelect = namedControl<QPushButton>(frameButton, "cmdSelect", QStringLiteral("全选(&S)"));
+    cmdDaoRu = namedControl<QPushButton>(frameButton, "cmdDaoRu", QStringLiteral("导入(&A)"));
+    cmdExit = namedControl<QPushButton>(frameButton, "cmdExit", QStringLiteral("退出(&X)"));
+    CmdUpdate = namedControl<QPushButton>(frameButton, "CmdUpdate", QStringLiteral("修改(&U)"));
     CmdUpdate->hide();
     buttons->addWidget(cmdSelect, 0, 0);
     buttons->addWidget(cmdDaoRu, 0, 1);

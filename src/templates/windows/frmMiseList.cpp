@@ -96,13 +96,6 @@ void frmMiseList::buildControls()
     auto* right = new QVBoxLayout;
     root->addLayout(right, 3);
 
-    auto button = [](QWidget* parent, const QString& caption, const char* name) {
-        auto* b = new QPushButton(caption, parent);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
-        return b;
-    };
-
     Frame1 = new QGroupBox(this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
     auto* head = new QGridLayout(Frame1);
@@ -119,12 +112,12 @@ void frmMiseList::buildControls()
     head->addWidget(buddyLabel(QStringLiteral("使用单位(&W):"), txtDept, Frame1), 1, 2);
     head->addWidget(txtDept, 1, 3);
     masterButtons_ = new QHBoxLayout;
-    cmdMAdd = button(Frame1, QStringLiteral("增加(&J)"), "cmdMAdd");
-    cmdMCancel = button(Frame1, QStringLiteral("取消(&N)"), "cmdMCancel");
-    cmdMUpdate = button(Frame1, QStringLiteral("修改(&P)"), "cmdMUpdate");
-    cmdMSave = button(Frame1, QStringLiteral("保存(&S)"), "cmdMSave");
-    cmdMDelete = button(Frame1, QStringLiteral("删除(&C)"), "cmdMDelete");
-    cmdExit = button(Frame1, QStringLiteral("退出(&X)"), "cmdExit");
+    cmdMAdd = namedControl<QPushButton>(Frame1, "cmdMAdd", QStringLiteral("增加(&J)"));
+    cmdMCancel = namedControl<QPushButton>(Frame1, "cmdMCancel", QStringLiteral("取消(&N)"));
+    cmdMUpdate = namedControl<QPushButton>(Frame1, "cmdMUpdate", QStringLiteral("修改(&P)"));
+    cmdMSave = namedControl<QPushButton>(Frame1, "cmdMSave", QStringLiteral("保存(&S)"));
+    cmdMDelete = namedControl<QPushButton>(Frame1, "cmdMDelete", QStringLiteral("删除(&C)"));
+    cmdExit = namedControl<QPushButton>(Frame1, "cmdExit", QStringLiteral("退出(&X)"));
     for (QPushButton* b : {cmdMAdd, cmdMCancel, cmdMUpdate, cmdMSave, cmdMDelete, cmdExit})
         masterButtons_->addWidget(b);
     cmdMSave->setEnabled(false);
@@ -160,9 +153,9 @@ void frmMiseList::buildControls()
     grdOrderList->setObjectName(QStringLiteral("grdOrderList"));
     orders->addWidget(grdOrderList, 1);
     auto* orderButtons = new QHBoxLayout;
-    CmdAdd = button(frameButton, QStringLiteral("增加(&A)"), "CmdAdd");
-    CmdUpdate = button(frameButton, QStringLiteral("修改(&U)"), "CmdUpdate");
-    cmdDelete = button(frameButton, QStringLiteral("删除(&D)"), "cmdDelete");
+    CmdAdd = namedControl<QPushButton>(frameButton, "CmdAdd", QStringLiteral("增加(&A)"));
+    CmdUpdate = namedControl<QPushButton>(frameButton, "CmdUpdate", QStringLiteral("修改(&U)"));
+    cmdDelete = namedControl<QPushButton>(frameButton, "cmdDelete", QStringLiteral("删除(&D)"));
     for (QPushButton* b : {CmdAdd, CmdUpdate, cmdDelete})
         orderButtons->addWidget(b);
     orderButtons->addStretch();

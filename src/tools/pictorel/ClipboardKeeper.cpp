@@ -1,5 +1,7 @@
 #include "ClipboardKeeper.h"
 
+#include "platform/ScopedFd.h"
+
 #include <QtEndian>
 
 #include <algorithm>
@@ -19,25 +21,6 @@ extern char** environ;
 namespace pictorel {
 
 namespace {
-
-// Closes a descriptor when it leaves scope.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() { reset(); }
-    int get() const { return fd_; }
-    void reset(int fd = -1)
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
 
 class DisplayHandle {
 public:
@@ -189,10 +172,10 @@ bool startClipboardKeeper(const ClipboardFormats& formats, QString* error)
     int ready[2];
     if (::pipe2(in, O_CLOEXEC) != 0)
         return fail(QStringLiteral("pipe: ") + QString::fromLocal8Bit(std::strerror(errno)));
-    Fd inRead(in[0]), inWrite(in[1]);
+    ScopedFd inRead(in[0]), inWrite(in[1]);
     if (::pipe2(ready, O_CLOEXEC) != 0)
         return fail(QStringLiteral("pipe: ") + QString::fromLocal8Bit(std::strerror(errno)));
-    Fd readyRead(ready[0]), readyWrite(ready[1]);
+    ScopedFd readyRead(ready[0]), readyWrite(ready[1]);
 
     SpawnActions actions;
     posix_spawn_file_actions_adddup2(actions.get(), inRead.get(), 0);

@@ -1,5 +1,7 @@
 #include "V4l2FrameSource.h"
 
+#include "platform/ScopedFd.h"
+
 #include <QDir>
 #include <QRegularExpression>
 
@@ -19,19 +21,13 @@ namespace {
 constexpr int kTextLimit = 80;   // the device list keeps at most this much of each text
 constexpr int kGrabTimeoutMs = 2000;
 
-// Closes a plain descriptor on every path of the device scan.
-struct FdGuard {
-    int fd;
-    ~FdGuard() { if (fd >= 0) ::close(fd); }
-};
-
 bool queryCapture(const QString& path, v4l2_capability& cap)
 {
-    FdGuard fd{::open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC)};
-    if (fd.fd < 0)
+    const ScopedFd fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0)
         return false;
     std::memset(&cap, 0, sizeof cap);
-    if (::ioctl(fd.fd, VIDIOC_QUERYCAP, &cap) != 0)
+    if (::ioctl(fd.get(), VIDIOC_QUERYCAP, &cap) != 0)
         return false;
     const quint32 caps = (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
     return (caps & V4L2_CAP_VIDEO_CAPTURE) != 0;
