@@ -1026,21 +1026,6 @@ struct SqliteConnection::Cells final : RowCells
         return true;
     }
 
-    bool storedTime(int column, QString& out) override
-    {
-        if (kindAt(column) != Kind::DateTime)
-            return false;
-        sqlite3_value* v = cellAt(column);
-        if (sqlite3_value_type(v) != SQLITE_TEXT)
-            return false;
-        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-        const int bytes = sqlite3_value_bytes(v);
-        if (!DateText::isStored(p, bytes))
-            return false;
-        out = QString::fromLatin1(p, bytes);
-        return true;
-    }
-
 private:
     QString origin(int column) override { return shape_.origins.value(column); }
 
