@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringEncoder>
-#include <QVarLengthArray>
 #include <sqlite3.h>
 
 #include <sys/stat.h>
