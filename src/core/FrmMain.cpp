@@ -2,9 +2,9 @@
 
 #include "core/BedPatients.h"
 #include "core/ErrorReporter.h"
-#include "core/LoadingAhead.h"
 #include "core/SharedRecords.h"
 #include "core/SharedWindow.h"
+#include "core/Startup.h"
 #include "core/frmSysSet.h"
 
 #include <QAction>

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/LoadingAhead.h"
-
 #include <QString>
 
 // Exit code of a start-up that had to end the program on an error (a store
@@ -25,6 +23,11 @@ constexpr int StartupFailed = 1;
 // then is reported as one before the menu is, and ends the event loop with
 // StartupFailed.
 int runStartup(const QString& commandLine);
+
+// Completes a start-up that showed the menu before its loading; every menu
+// item calls it before opening anything. False when the loading failed (the
+// program is ending); true otherwise, at once when nothing waits.
+bool finishStartup();
 
 // Forgets a loading still to run or failed; every start-up begins with it.
 void resetStartup();

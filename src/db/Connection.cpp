@@ -88,7 +88,6 @@ bool RowCells::text(int column, QString& out) { return valueAs(value(column), ou
 bool RowCells::money(int column, Currency& out) { return valueAs(value(column), out); }
 bool RowCells::integer(int column, qlonglong& out) { return valueAs(value(column), out); }
 bool RowCells::real(int column, double& out) { return valueAs(value(column), out); }
-bool RowCells::storedTime(int, QString&) { return false; }
 QString RowCells::origin(int) { return QString(); }
 
 namespace {

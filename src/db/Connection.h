@@ -27,11 +27,6 @@ public:
     virtual bool money(int column, Currency& out);
     virtual bool integer(int column, qlonglong& out);
     virtual bool real(int column, double& out);
-    // True, with the cell's own text in `out`, when the connection holds a
-    // date-time cell in the stored form ("YYYY-MM-DD HH:MM:SS", a real date
-    // and time): a list that shows the time as stored needs no date-time
-    // built. False otherwise; the caller then reads value().
-    virtual bool storedTime(int column, QString& out);
     // Where the cell's column is stored (see Recordset::columnOrigin); empty
     // where the connection does not tell.
     virtual QString origin(int column);

@@ -206,11 +206,6 @@ std::optional<QDateTime> parseStored(const char* text, int bytes)
     return localTime(storedOf([text](qsizetype i) { return text[i]; }, bytes));
 }
 
-bool isStored(const char* text, int bytes)
-{
-    return storedOf([text](qsizetype i) { return text[i]; }, bytes).has_value();
-}
-
 void readLocalZoneOnce()
 {
     // The leading colon is glibc's "a file, not a rule text"; the default

@@ -32,8 +32,6 @@ constexpr int StoredLength = 19;
 std::optional<QDateTime> parseStored(QStringView text);
 // The same of the store's bytes of a text.
 std::optional<QDateTime> parseStored(const char* text, int bytes);
-// Whether the store's bytes are the stored form of a real date and time.
-bool isStored(const char* text, int bytes);
 
 // Makes the C library read the local time zone once. Every stored date
 // becomes a local date-time, and with TZ unset glibc looks at /etc/localtime

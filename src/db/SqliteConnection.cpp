@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringEncoder>
-#include <QVarLengthArray>
 #include <sqlite3.h>
 
 #include <sys/stat.h>
@@ -1023,21 +1022,6 @@ struct SqliteConnection::Cells final : RowCells
             out = double(sqlite3_value_int64(v));
         else
             return false;
-        return true;
-    }
-
-    bool storedTime(int column, QString& out) override
-    {
-        if (kindAt(column) != Kind::DateTime)
-            return false;
-        sqlite3_value* v = cellAt(column);
-        if (sqlite3_value_type(v) != SQLITE_TEXT)
-            return false;
-        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-        const int bytes = sqlite3_value_bytes(v);
-        if (!DateText::isStored(p, bytes))
-            return false;
-        out = QString::fromLatin1(p, bytes);
         return true;
     }
 

@@ -51,17 +51,6 @@ Selection selectTyped(const QString& input, const std::function<std::optional<Fe
     return s;
 }
 
-// The position of a field the rows must have; a missing one fails as
-// reading it by name would.
-int fieldIndex(const Recordset& rows, const QString& name)
-{
-    for (int i = 0; i < rows.FieldCount(); ++i)
-        if (rows.FieldName(i).compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    rows.Fields(name);
-    return -1;
-}
-
 qint64 roundHalfEven(qint64 numerator, qint64 denominator)
 {
     return qint64(std::nearbyint(double(numerator) / double(denominator)));
@@ -197,29 +186,6 @@ std::optional<QVariant> readDetailSetting()
     return rs.Fields(QStringLiteral("parame_value")).Value();
 }
 
-namespace {
-
-using Row = std::vector<QVariant>;
-
-// A missing value prints empty and counts nothing.
-Currency moneyOrZero(const QVariant& v)
-{
-    return !v.isValid() || v.isNull() ? Currency() : CCur(v);
-}
-
-// The rows of one query go to their patients in the rows' order.
-template <class Entry, class Read>
-std::map<QString, std::vector<Entry>> byPatient(Recordset& rows, Read read)
-{
-    std::map<QString, std::vector<Entry>> all;
-    const size_t id = size_t(fieldIndex(rows, QStringLiteral("Patient_Id")));
-    for (const Row& row : rows.takeRows())
-        read(all[textOrEmpty(row[id]).trimmed()].emplace_back(), row);
-    return all;
-}
-
-} // namespace
-
 // The item lines of a detail procedure's rows, made as the rows are handed
 // over, each to its patient's list.
 class ItemLines::Reader
@@ -258,16 +224,25 @@ private:
     ItemLines lines_;
 };
 
-ClassSums classSumsByPatient(Recordset& rows)
+ClassSums readClassSums(SQLExcute& sql, const QString& callText)
 {
-    if (rows.State() == 0)
-        return {};
-    const size_t cls = size_t(fieldIndex(rows, QStringLiteral("inp_class")));
-    const size_t charges = size_t(fieldIndex(rows, QStringLiteral("Charges")));
-    return byPatient<ClassSum>(rows, [&](ClassSum& sum, const Row& row) {
-        sum.code = textOrEmpty(row[cls]);
-        sum.amount = moneyOrZero(row[charges]);
-    });
+    ClassSums all;
+    std::vector<int> at;
+    sql.EachRowOfProcedure(
+        callText,
+        [&](const QStringList& names) {
+            // A call that gives no set (no fields) has no sums.
+            static const char* const wanted[] = {"Patient_Id", "inp_class", "Charges"};
+            if (!names.isEmpty())
+                at = RowCells::positions(names, wanted);
+        },
+        [&](RowCells& row) {
+            // A missing amount counts nothing.
+            ClassSum& sum = all[row.textOrEmpty(at[0]).trimmed()].emplace_back();
+            sum.code = row.textOrEmpty(at[1]);
+            sum.amount = row.moneyOrZero(at[2]);
+        });
+    return all;
 }
 
 ItemLines readItemLines(SQLExcute& sql, const QString& callText)

@@ -12,7 +12,6 @@
 #include <optional>
 #include <vector>
 
-class Recordset;
 class SQLExcute;
 class BedList;
 
@@ -125,11 +124,11 @@ private:
     std::map<QString, std::vector<ItemLine>> patients_;
 };
 
-// A patient's class sums from one query's rows, by patient id (trimmed), in
-// the rows' order. The rows are read out of the set, which is open and empty
-// after.
+// A patient's class sums from the rows of a summary procedure's call text,
+// by patient id (trimmed), in the rows' order. Failures raise as
+// ExecuteProcedure's do.
 using ClassSums = std::map<QString, std::vector<ClassSum>>;
-ClassSums classSumsByPatient(Recordset& rows);
+ClassSums readClassSums(SQLExcute& sql, const QString& callText);
 // The item lines of a detail procedure's call text, made as `sql` hands its
 // rows over (no set of them kept): a ward's week is tens of thousands.
 // Failures raise as ExecuteProcedure's do.

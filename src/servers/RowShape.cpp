@@ -1,6 +1,5 @@
 #include "servers/RowShape.h"
 
-#include "db/DateText.h"
 #include "platform/StoredValues.h"
 #include "platform/VbValue.h"
 
@@ -324,14 +323,6 @@ Currency ShapedRow::Cur(int field)
 }
 QDateTime ShapedRow::Date(int field) { return FieldValue::Date(shaped(field)); }
 
-QString ShapedRow::TimeText(int field)
-{
-    const int c = plainColumn(field, int(Conversion::DateTime));
-    if (QString stored; c >= 0 && cells_.storedTime(c, stored))
-        return stored;
-    const QDateTime time = Date(field);
-    return time.isValid() ? DateText::format(time) : QString();
-}
 
 void eachRow(Connection& connection, const QString& sql, const QVariantList& params, const QList<Column>& columns,
              const std::function<void(const QStringList& names)>& fields,

@@ -72,9 +72,6 @@ public:
     double Dbl(int field);
     Currency Cur(int field);
     QDateTime Date(int field);
-    // Date()'s value as "YYYY-MM-DD HH:MM:SS" (empty when it is no valid
-    // date-time); a time stored in that form is its stored text.
-    QString TimeText(int field);
     QVariant Value(int field);  // the shaped value itself
     // Shapes every field, failing as project fails on the row (the first
     // field in order that fails): for a caller that passes a row over.

@@ -40,6 +40,12 @@ inline FeeList::ItemLines itemLinesOf(const Recordset& rows)
     return readAsProcedure(rows, &FeeList::readItemLines);
 }
 
+// The class sums of rows as a summary procedure gives them (readClassSums).
+inline FeeList::ClassSums classSumsOf(const Recordset& rows)
+{
+    return readAsProcedure(rows, &FeeList::readClassSums);
+}
+
 // The order-sheet lines of rows as an order procedure gives them
 // (readLines); a row that cannot be read raises once the lines are read.
 inline std::vector<OrderSheet::SheetLine> sheetLinesOf(const Recordset& rows)

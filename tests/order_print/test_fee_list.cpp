@@ -8,6 +8,7 @@
 #include "db/Recordset.h"
 #include "order_print/FeeList.h"
 #include "platform/AppError.h"
+#include "platform/StoredValues.h"
 #include "platform/VbValue.h"
 #include "servers/FeeListProcedures.h"
 #include "servers/SQLExcute.h"
@@ -256,7 +257,7 @@ TEST(FeeListRows, EachPatientGetsHisRowsOrOneBlankEntry)
     Recordset sums({"Patient_Id", "inp_class", "Charges"},
                    {{"A", "01", QVariant::fromValue(cur("2"))}, {"B ", "01", QVariant::fromValue(cur("3"))},
                     {"A", "03", QVariant::fromValue(cur("4.5"))}});
-    const ClassSums bySum = classSumsByPatient(sums);
+    const ClassSums bySum = classSumsOf(sums);
     ASSERT_EQ(GetClassSums(bySum, "A").size(), 2u);
     EXPECT_EQ(GetClassSums(bySum, "A")[1].code, "03");
     EXPECT_EQ(GetClassSums(bySum, "B").at(0).amount, cur("3"));
@@ -272,6 +273,32 @@ TEST(FeeListRows, EachPatientGetsHisRowsOrOneBlankEntry)
     EXPECT_EQ(a[0].Amount, "2.5");
     EXPECT_EQ(a[0].Charges, cur("2.76"));   // counted as it prints
     EXPECT_TRUE(GetDetailItems(byItem, "B").at(0).blank);
+}
+
+// A class sum whose amount does not convert is told as the other readers of
+// stored values tell it: noted and counted as nothing where a load notes
+// faults, the other sums read; else a failure naming the value.
+TEST(FeeListRows, ClassSumThatIsNoAmountIsToldAsAStoredValue)
+{
+    const Recordset sums({"Patient_Id", "inp_class", "Charges"},
+                         {{"A", "01", "abc"}, {"A", "02", QVariant::fromValue(cur("3"))}});
+    {
+        StoredValueFaults faults;
+        const ClassSums bySum = classSumsOf(sums);
+        const std::vector<ClassSum> a = GetClassSums(bySum, "A");
+        ASSERT_EQ(a.size(), 2u);
+        EXPECT_EQ(a[0].amount, Currency());
+        EXPECT_EQ(a[1].amount, cur("3"));
+        ASSERT_EQ(faults.faults().size(), 1);
+        EXPECT_EQ(faults.faults()[0].stored, "abc");
+    }
+    try {
+        classSumsOf(sums);
+        ADD_FAILURE() << "no failure";
+    } catch (const AppError& e) {
+        EXPECT_TRUE(isConversionFailure(e));
+        EXPECT_TRUE(e.Description.contains(QStringLiteral("abc"))) << e.Description.toStdString();
+    }
 }
 
 TEST(FeeListRows, ItemLinesKeepEveryCellOfRowsInAnyOrderAndForm)
@@ -352,8 +379,7 @@ TEST_F(FeeListStore, ClassSumsAndItemLinesComeToTheBilledAmountsOfTheDay)
     Selection s;
     s.ids = ids;
     const QDate d = QDate::fromString(day, Qt::ISODate);
-    Recordset sums = sql.ExecuteProcedure(callText(SummaryProcedure, s.idList(), d, d));
-    const ClassSums bySum = classSumsByPatient(sums);
+    const ClassSums bySum = readClassSums(sql, callText(SummaryProcedure, s.idList(), d, d));
     for (const QString& proc : {QStringLiteral("ordadm.dbo.up_totalPatDaydetail"),
                                 QStringLiteral("ordadm.dbo.up_totalPatDaydetailNew"),
                                 QStringLiteral("ordadm.dbo.up_totalPatDaydetailNewChk")}) {

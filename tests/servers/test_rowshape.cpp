@@ -1,4 +1,3 @@
-#include "db/DateText.h"
 #include "db/SqliteConnection.h"
 #include "platform/AppError.h"
 #include "platform/StoredValues.h"
@@ -284,12 +283,6 @@ const std::vector<Reader>& readers()
         {"Cur", [](const Field& f) { return QVariant::fromValue(f.Cur()); },
          [](ShapedRow& r, int i) { return QVariant::fromValue(r.Cur(i)); }},
         {"Date", [](const Field& f) { return QVariant(f.Date()); }, [](ShapedRow& r, int i) { return QVariant(r.Date(i)); }},
-        {"TimeText",
-         [](const Field& f) {
-             const QDateTime t = f.Date();
-             return QVariant(t.isValid() ? DateText::format(t) : QString());
-         },
-         [](ShapedRow& r, int i) { return QVariant(r.TimeText(i)); }},
         {"Value", [](const Field& f) { return f.Value(); }, [](ShapedRow& r, int i) { return r.Value(i); }},
     };
     return all;
@@ -550,10 +543,6 @@ TEST_F(ShapedRows, ShapingFailsWhereProjectFailsWithItsError)
                     const Read read = readOf([&] { return QVariant(row.Text(c.field)); }, &row);
                     EXPECT_EQ(read.error, expected.error);
                     EXPECT_TRUE(read.shaping);
-                    if (c.field == 2) {
-                        const Read timed = readOf([&] { return QVariant(row.TimeText(c.field)); }, &row);
-                        EXPECT_EQ(timed.error, expected.error);
-                    }
                     const Read checked = readOf([&] { row.check(); return QVariant(); }, &row);
                     EXPECT_EQ(checked.error, expected.error);
                 });

@@ -249,11 +249,7 @@ void FrmDayPrint::printFees(const QString& procedure, Read read, Draw draw)
 void FrmDayPrint::PrintSummary()
 {
     printFees(
-        SummaryProcedure,
-        [](SQLExcute& sql, const QString& call) {
-            Recordset rows = sql.ExecuteProcedure(call);
-            return classSumsByPatient(rows);
-        },
+        SummaryProcedure, [](SQLExcute& sql, const QString& call) { return readClassSums(sql, call); },
         [&](FrmPrintPre& preview, const Selection& selection, const ClassSums& sums) {
             if (gInpClasses.count() > NarrowClassLimit)
                 DrawWideSummarySheet(preview, selection.patients, sums, days());
