@@ -273,11 +273,9 @@ int runClipboardKeeper(int inputFd, int readyFd)
     const char ok = 1;
     writeAll(readyFd, &ok, 1);
     // Nothing of Pictorel's stays open in the keeper.
-    const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    if (devNull >= 0) {
-        ::dup2(devNull, inputFd);
-        ::dup2(devNull, readyFd);
-        ::close(devNull);
+    if (const ScopedFd devNull(::open("/dev/null", O_RDWR | O_CLOEXEC)); devNull.get() >= 0) {
+        ::dup2(devNull.get(), inputFd);
+        ::dup2(devNull.get(), readyFd);
     }
 
     long maxRequest = XExtendedMaxRequestSize(d);
