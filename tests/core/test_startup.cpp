@@ -17,7 +17,7 @@
 #include "platform/CodePage.h"
 #include "platform/SettingsStore.h"
 #include "platform/UiServices.h"
-#include "support/DemoStoreTest.h"
+#include "support/ProgramFolderTest.h"
 #include "support/MessageBoxes.h"
 
 #include <QCoreApplication>
@@ -133,17 +133,15 @@ const std::map<WindowId, Kind>& startupWindows()
     return windows;
 }
 
-class StartupTest : public DemoStoreTest
+class StartupTest : public ProgramFolderTest
 {
 protected:
     void SetUp() override
     {
-        DemoStoreTest::SetUp();
-        ASSERT_TRUE(settingsDir.isValid() && programDir.isValid());
+        ProgramFolderTest::SetUp();
+        ASSERT_TRUE(settingsDir.isValid());
         setSettingsFolderForTests(settingsDir.path());
-        setProgramFolderForTests(programDir.path());
         clearWindowRegistry();
-        resetSharedRecords();
         resetDictionaries();
         resetLoginIni();
         resetBedPatients();
@@ -155,11 +153,9 @@ protected:
         clearWindowRegistry();
         resetBedPatients();
         setProgramFileForTests(QString());
-        setProgramFolderForTests(QString());
         setSettingsFolderForTests(QString());
-        resetSharedRecords();
         resetDictionaries();
-        DemoStoreTest::TearDown();
+        ProgramFolderTest::TearDown();
     }
 
     // Registers a fake for every window start-up opens. Each request for the
@@ -201,7 +197,6 @@ protected:
 
     UiRecorder ui;
     QTemporaryDir settingsDir;
-    QTemporaryDir programDir;
     std::map<WindowId, std::unique_ptr<FakeWindow>> windows;
 };
 
