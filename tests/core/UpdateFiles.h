@@ -8,20 +8,10 @@
 
 #include <gtest/gtest.h>
 
-// The files the self-update tests lay out and read back: the running and the
-// new program, their times, and what the stand-in copy program wrote down.
+// What the self-update tests set and read back of the files they lay out
+// (with writeOwnersFile): the programs' times, and what the stand-in copy
+// program wrote down.
 namespace update_files {
-
-// Written whole; readable by all and written by the owner only, whatever the
-// umask, as the update's trust rules want its files.
-inline void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-    ASSERT_TRUE(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                                 | QFileDevice::ReadOther));
-}
 
 inline void setTime(const QString& path, const QDateTime& time)
 {

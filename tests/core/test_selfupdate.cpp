@@ -4,6 +4,7 @@
 #include "support/MessageBoxes.h"
 #include "support/SecondUser.h"
 #include "UpdateFiles.h"
+#include "support/OwnersFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -35,9 +36,9 @@ protected:
         updateFolder = inputPath + QStringLiteral("/hisUpdate/");
         ASSERT_EQ(::chmod(QFile::encodeName(updateFolder).constData(), 0755), 0);
         programFile = installDir.filePath(QStringLiteral("nuvarel"));
-        update_files::writeFile(programFile, "old program");
-        update_files::writeFile(updateFolder + QStringLiteral("nuvarel"), "new program");
-        update_files::writeFile(updateFolder + QStringLiteral("Kestrup"), kestrupScript("new"));
+        writeOwnersFile(programFile, "old program");
+        writeOwnersFile(updateFolder + QStringLiteral("nuvarel"), "new program");
+        writeOwnersFile(updateFolder + QStringLiteral("Kestrup"), kestrupScript("new"));
         setProgramFileForTests(programFile);
         resetSharedRecords();
         gSysParam.InputPath = inputPath;
@@ -128,7 +129,7 @@ TEST_F(RefreshExeTest, InputPathEndingInASlashIsUsedAsItStands)
 
 TEST_F(RefreshExeTest, CopyProgramThatCannotBeFetchedLeavesTheOldOneToRun)
 {
-    update_files::writeFile(installedKestrup(), kestrupScript("old"));
+    writeOwnersFile(installedKestrup(), kestrupScript("old"));
     ASSERT_TRUE(QFile::setPermissions(installedKestrup(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                               | QFileDevice::ExeOwner));
     QFile::remove(updateFolder + QStringLiteral("Kestrup"));
@@ -278,8 +279,8 @@ protected:
             GTEST_SKIP() << "acting as a second user needs root";
         attacker = inputRoot.filePath(QStringLiteral("his"));
         ASSERT_TRUE(QDir().mkpath(attacker + QStringLiteral("/hisUpdate")));
-        update_files::writeFile(attacker + QStringLiteral("/hisUpdate/nuvarel"), "his program");
-        update_files::writeFile(attacker + QStringLiteral("/hisUpdate/Kestrup"), kestrupScript("evil"));
+        writeOwnersFile(attacker + QStringLiteral("/hisUpdate/nuvarel"), "his program");
+        writeOwnersFile(attacker + QStringLiteral("/hisUpdate/Kestrup"), kestrupScript("evil"));
         for (const QString& path : {attacker, attacker + QStringLiteral("/hisUpdate"),
                                     attacker + QStringLiteral("/hisUpdate/nuvarel"),
                                     attacker + QStringLiteral("/hisUpdate/Kestrup")})

@@ -20,6 +20,7 @@
 #include "support/ProgramFolderTest.h"
 #include "support/MessageBoxes.h"
 #include "UpdateFiles.h"
+#include "support/OwnersFile.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -769,12 +770,12 @@ protected:
         StartupTest::SetUp();
         ASSERT_TRUE(installDir.isValid() && inputDir.isValid());
         programFile = installDir.filePath(QStringLiteral("nuvarel"));
-        update_files::writeFile(programFile, "old program");
+        writeOwnersFile(programFile, "old program");
         setProgramFileForTests(programFile);
         QDir(inputDir.path()).mkpath(QStringLiteral("hisUpdate"));
         updateFolder = inputDir.filePath(QStringLiteral("hisUpdate"));
-        update_files::writeFile(updateFolder + QStringLiteral("/nuvarel"), "new program");
-        update_files::writeFile(updateFolder + QStringLiteral("/Kestrup"),
+        writeOwnersFile(updateFolder + QStringLiteral("/nuvarel"), "new program");
+        writeOwnersFile(updateFolder + QStringLiteral("/Kestrup"),
                   "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args.tmp\"\n"
                   "mv \"$(dirname \"$0\")/args.tmp\" \"$(dirname \"$0\")/kestrup-args.txt\"\n");
         SaveSetting(QStringLiteral("Nuvarel"), QStringLiteral("setting"), QStringLiteral("InputPath"), inputDir.path());
