@@ -2,6 +2,7 @@
 
 #include "platform/AppPaths.h"
 #include "platform/CodePage.h"
+#include "platform/ScopedFd.h"
 #include "platform/ShownText.h"
 #include "platform/StoredValues.h"
 #include "platform/UiServices.h"
@@ -162,16 +163,14 @@ void WriteLog(const QString& line)
         // only a plain file is written, never what a link planted at its name
         // leads to nor a FIFO there, which would hold the error's report
         // until someone read it.
-        const int fd = ::open(QFile::encodeName(logFilePath()).constData(),
-                              O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
-        if (fd < 0)
+        const ScopedFd fd(::open(QFile::encodeName(logFilePath()).constData(),
+                                 O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600));
+        if (fd.get() < 0)
             return;
         struct stat st {};
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)
-            || ((st.st_mode & 077) != 0 && (st.st_uid != ::geteuid() || ::fchmod(fd, st.st_mode & 0700) != 0))) {
-            ::close(fd);
+        if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)
+            || ((st.st_mode & 077) != 0 && (st.st_uid != ::geteuid() || ::fchmod(fd.get(), st.st_mode & 0700) != 0)))
             return;
-        }
         // Quotes inside the line are written as they are: the file is read by
         // people, not parsed back. Control characters are not: one line per
         // error, whatever the error text carries; nor a text of megabytes,
@@ -179,9 +178,8 @@ void WriteLog(const QString& line)
         const QByteArray bytes = "\"" + toAnsi(shownText(boundedText(line))) + "\"\r\n";
         // One write call per line, so lines of processes logging at once do
         // not interleave.
-        const ssize_t written = ::write(fd, bytes.constData(), size_t(bytes.size()));
+        const ssize_t written = ::write(fd.get(), bytes.constData(), size_t(bytes.size()));
         (void)written;
-        ::close(fd);
     } catch (...) {
         // A lost log line must never hide the error being reported.
     }

@@ -7,6 +7,7 @@
 #include "platform/AppPaths.h"
 #include "platform/CodePage.h"
 #include "platform/FileTrust.h"
+#include "platform/ScopedFd.h"
 #include "platform/UiServices.h"
 
 #include <QDir>
@@ -162,14 +163,13 @@ bool ReadLoginIni()
         // Whoever can change the file chooses the server the laboratory
         // connection logs in to, with this user's trust: checked and read
         // through one descriptor, so what is read is what was checked.
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
+        ScopedFd opened(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+        if (opened.get() < 0)
             return true;
         QFile file;
-        if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-            ::close(fd);
+        if (!file.open(opened.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
             return true;
-        }
+        const int fd = opened.release(); // the file closes it from here on
         struct stat properties {};
         if (::fstat(fd, &properties) != 0)
             return true;

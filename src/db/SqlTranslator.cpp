@@ -246,23 +246,23 @@ Tokens rewriteFunctions(Tokens t)
             continue;
         if (t[i].is(u"isnull")) {
             t[i].text = QStringLiteral("ifnull");
-        } else if (t[i].is(u"left")) {
-            const int close = matchParen(t, open);
-            if (close < 0)
-                continue;
-            const QList<int> commas = topLevelCommas(t, open, close);
-            if (commas.size() != 1)
-                continue;
+            continue;
+        }
+        const bool left = t[i].is(u"left");
+        if (!left && !t[i].is(u"convert"))
+            continue;
+        // Both take two arguments; any other call is left as written.
+        const int close = matchParen(t, open);
+        if (close < 0)
+            continue;
+        const QList<int> commas = topLevelCommas(t, open, close);
+        if (commas.size() != 1)
+            continue;
+        if (left) {
             t[i].text = QStringLiteral("substr");
             t.insert(commas[0] + 1, Token{TokenKind::Punct, QStringLiteral(",")});
             t.insert(commas[0] + 1, Token{TokenKind::Number, QStringLiteral("1")});
-        } else if (t[i].is(u"convert")) {
-            const int close = matchParen(t, open);
-            if (close < 0)
-                continue;
-            const QList<int> commas = topLevelCommas(t, open, close);
-            if (commas.size() != 1)
-                continue;
+        } else {
             const int typeIdx = nextSig(t, open);
             if (typeIdx >= commas[0] || !t[typeIdx].isName())
                 continue;

@@ -4,6 +4,7 @@
 #include "platform/AppError.h"
 #include "platform/AppPaths.h"
 #include "platform/MemoryUse.h"
+#include "platform/ScopedFd.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,41 +61,30 @@ public:
     {
         const QString path = filePath(folder, LockFile);
         const QByteArray native = QFile::encodeName(path);
-        fd_ = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd_ < 0)
-            fd_ = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-        if (fd_ < 0)
+        fd_.reset(::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+        if (fd_.get() < 0)
+            fd_.reset(::open(native.constData(), O_RDONLY | O_CLOEXEC));
+        if (fd_.get() < 0)
             fail(QStringLiteral("无法打开数据库的锁文件 %1：%2").arg(path, systemError()));
         for (int waited = 0;; waited += 10) {
-            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0)
+            if (::flock(fd_.get(), LOCK_EX | LOCK_NB) == 0)
                 return;
-            if (errno != EWOULDBLOCK && errno != EINTR) {
-                const QString reason = systemError();
-                ::close(fd_);
-                fail(QStringLiteral("无法锁定数据库的锁文件 %1：%2").arg(path, reason));
-            }
-            if (waited >= LockWaitMs) {
-                ::close(fd_);
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                fail(QStringLiteral("无法锁定数据库的锁文件 %1：%2").arg(path, systemError()));
+            if (waited >= LockWaitMs)
                 fail(QStringLiteral("另一个程序建立数据库 %1 超过一分钟还没有完成").arg(folder));
-            }
             QThread::msleep(10);
         }
     }
-    ~FolderLock() { ::close(fd_); }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
 
 private:
-    int fd_ = -1;
+    ScopedFd fd_;
 };
 
 void syncPath(const QString& path, int flags)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    if (const ScopedFd fd(::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC)); fd.get() >= 0)
+        ::fsync(fd.get());
 }
 
 void syncFolder(const QString& folder)

@@ -3,6 +3,7 @@
 #include "core/ErrorReporter.h"
 #include "platform/AppError.h"
 #include "platform/CodePage.h"
+#include "platform/ScopedFd.h"
 
 #include <QUrl>
 
@@ -109,21 +110,6 @@ SocketAddress resolve(const QString& host, quint16 port)
     return *address;
 }
 
-// Closes the notice's socket on every way out, which lets the port go.
-struct NoticeSocket
-{
-    explicit NoticeSocket(int opened) : fd(opened) {}
-    ~NoticeSocket()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    NoticeSocket(const NoticeSocket&) = delete;
-    NoticeSocket& operator=(const NoticeSocket&) = delete;
-
-    const int fd;
-};
-
 bool bindsNoticePort(WardNotice::Kind kind)
 {
     return kind == WardNotice::Kind::NewOrders || kind == WardNotice::Kind::CancelledOrder;
@@ -158,8 +144,9 @@ void WardNotice::send(const QString& host, Kind kind, const QString& bed, const 
         return;
 
     const SocketAddress address = resolve(target, ports_.remote);
-    const NoticeSocket socket{::socket(address.family(), SOCK_DGRAM | SOCK_CLOEXEC, 0)};
-    if (socket.fd < 0)
+    // Closed on every way out, which lets the port go.
+    const ScopedFd socket(::socket(address.family(), SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    if (socket.get() < 0)
         raiseSendFailed(errno);
     if (bindsNoticePort(kind)) {
         // Not shared (no SO_REUSEADDR): a listener that checks the source
@@ -167,10 +154,10 @@ void WardNotice::send(const QString& host, Kind kind, const QString& bed, const 
         // port as well. An IPv6 socket takes the port of IPv6 alone.
         if (address.family() == AF_INET6) {
             const int only = 1;
-            ::setsockopt(socket.fd, IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof only);
+            ::setsockopt(socket.get(), IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof only);
         }
         const SocketAddress local = SocketAddress::any(address.family(), ports_.local);
-        const bool bound = !g_denyLocalBind && ::bind(socket.fd, local.get(), local.length) == 0;
+        const bool bound = !g_denyLocalBind && ::bind(socket.get(), local.get(), local.length) == 0;
         const int error = bound ? 0 : errno;
         const bool denied = g_denyLocalBind || error == EACCES || error == EPERM;
         // Either way the unbound socket gets a port of the system's choosing
@@ -195,7 +182,7 @@ void WardNotice::send(const QString& host, Kind kind, const QString& bed, const 
     const QByteArray payload = toAnsi(text(kind, bed, orderText));
     ssize_t sent;
     do
-        sent = ::sendto(socket.fd, payload.constData(), size_t(payload.size()), 0, address.get(), address.length);
+        sent = ::sendto(socket.get(), payload.constData(), size_t(payload.size()), 0, address.get(), address.length);
     while (sent < 0 && errno == EINTR);
     if (sent < 0)
         raiseSendFailed(errno);

@@ -1,5 +1,7 @@
 #include "platform/AtomicSave.h"
 
+#include "platform/ScopedFd.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -99,13 +101,12 @@ bool makePrivateFolder(const QString& folder)
                 return false;
         }
     }
-    const int fd = ::open(QFile::encodeName(absolute).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    const ScopedFd fd(::open(QFile::encodeName(absolute).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0)
         return false;
     struct stat st {};
-    bool made = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    bool made = ::fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode);
     if (made && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0)
-        made = ::fchmod(fd, st.st_mode & 0700) == 0;
-    ::close(fd);
+        made = ::fchmod(fd.get(), st.st_mode & 0700) == 0;
     return made;
 }

@@ -1,6 +1,7 @@
 #include "platform/QtPluginFolders.h"
 
 #include "platform/FileTrust.h"
+#include "platform/ScopedFd.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -38,13 +39,11 @@ QString untrustedTreeReason(int fd, const QString& path, bool filesToo, int dept
     if (depth > kDeepestFolder)
         return because(path, QStringLiteral("目录层次过深"));
 
-    const int listed = ::dup(fd);
-    DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
-    if (!dir) {
-        if (listed >= 0)
-            ::close(listed);
+    ScopedFd listed(::dup(fd));
+    DIR* dir = listed.get() >= 0 ? ::fdopendir(listed.get()) : nullptr;
+    if (!dir)
         return because(path, QStringLiteral("无法读取"));
-    }
+    listed.release(); // the directory stream closes it now
     QString found;
     while (found.isEmpty()) {
         const dirent* entry = ::readdir(dir);
@@ -58,13 +57,9 @@ QString untrustedTreeReason(int fd, const QString& path, bool filesToo, int dept
         if (::fstatat(fd, name, &entryProperties, AT_SYMLINK_NOFOLLOW) != 0) {
             found = because(entryPath, QStringLiteral("无法读取"));
         } else if (S_ISDIR(entryProperties.st_mode)) {
-            const int below = ::openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (below < 0) {
-                found = because(entryPath, QStringLiteral("无法读取"));
-            } else {
-                found = untrustedTreeReason(below, entryPath, true, depth + 1);
-                ::close(below);
-            }
+            const ScopedFd below(::openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            found = below.get() < 0 ? because(entryPath, QStringLiteral("无法读取"))
+                                    : untrustedTreeReason(below.get(), entryPath, true, depth + 1);
         } else if (S_ISLNK(entryProperties.st_mode)) {
             found = because(entryPath, QStringLiteral("是符号链接"));
         } else if (!filesToo) {
@@ -88,12 +83,10 @@ QString leftOutLine(const QString& folder, const QString& reason)
 
 QString untrustedPluginFolderReason(const QString& folder, bool holdsPlugins)
 {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    const ScopedFd fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.get() < 0)
         return because(folder, QStringLiteral("无法读取"));
-    const QString found = untrustedTreeReason(fd, folder, holdsPlugins, 0);
-    ::close(fd);
-    return found;
+    return untrustedTreeReason(fd.get(), folder, holdsPlugins, 0);
 }
 
 QStringList keepQtPluginsToTrustedFolders()

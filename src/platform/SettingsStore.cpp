@@ -3,6 +3,7 @@
 #include "platform/AppError.h"
 #include "platform/AtomicSave.h"
 #include "platform/CodePage.h"
+#include "platform/ScopedFd.h"
 
 #include <QDir>
 #include <QFile>
@@ -425,8 +426,8 @@ private:
                                 bool* notAFile = nullptr)
     {
         const QByteArray native = QFile::encodeName(path);
-        const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
+        const ScopedFd fd(::open(native.constData(), O_RDONLY | O_CLOEXEC));
+        if (fd.get() < 0) {
             const int error = errno;
             if (stamp)
                 *stamp = failedStamp(error);
@@ -437,14 +438,12 @@ private:
         QByteArray bytes;
         int error = 0;
         struct stat st {};
-        if (::fstat(fd, &st) != 0) {
+        if (::fstat(fd.get(), &st) != 0) {
             error = errno;
         } else if (notAFile && !S_ISREG(st.st_mode)) {
-            ::close(fd);
             *notAFile = true;
             return std::nullopt;
         } else if (st.st_size > kMostSettingsBytes) {
-            ::close(fd);
             raiseUnreadable(path, forWriting, tooLarge());
         } else {
             if (stamp)
@@ -458,7 +457,7 @@ private:
                 const bool inPlace = have < bytes.size();
                 char* into = inPlace ? bytes.data() + have : beyond;
                 const size_t room = inPlace ? size_t(bytes.size() - have) : sizeof beyond;
-                const ssize_t n = ::read(fd, into, room);
+                const ssize_t n = ::read(fd.get(), into, room);
                 if (n < 0 && errno == EINTR)
                     continue;
                 if (n < 0) {
@@ -472,15 +471,12 @@ private:
                 } else {
                     bytes.append(beyond, qsizetype(n));
                     have = bytes.size();
-                    if (have > kMostSettingsBytes) {
-                        ::close(fd);
+                    if (have > kMostSettingsBytes)
                         raiseUnreadable(path, forWriting, tooLarge());
-                    }
                 }
             }
             bytes.truncate(have);
         }
-        ::close(fd);
         if (error)
             raiseUnreadable(path, forWriting, qt_error_string(error));
         std::optional<QString> text = decode(bytes);

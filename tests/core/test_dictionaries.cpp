@@ -1,4 +1,4 @@
-#include "support/DemoStoreTest.h"
+#include "support/ProgramFolderTest.h"
 
 #include "core/Dictionaries.h"
 #include "core/ErrorReporter.h"
@@ -9,29 +9,25 @@
 #include "support/MessageBoxes.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 #include <functional>
 
 namespace {
 
-class DictionariesTest : public DemoStoreTest
+// Error reports write their log line in the program folder, not beside the
+// test binary.
+class DictionariesTest : public ProgramFolderTest
 {
 protected:
     void SetUp() override
     {
-        DemoStoreTest::SetUp();
-        ASSERT_TRUE(programDir.isValid());
-        // Error reports write their log line here, not beside the test binary.
-        setProgramFolderForTests(programDir.path());
+        ProgramFolderTest::SetUp();
         resetDictionaries();
-        resetSharedRecords();
     }
 
     void TearDown() override
     {
         resetDictionaries();
-        setProgramFolderForTests(QString());
-        DemoStoreTest::TearDown();
+        ProgramFolderTest::TearDown();
     }
 
     // What start-up loads, and the frequency and route tables the order
@@ -59,7 +55,6 @@ protected:
         }
     }
 
-    QTemporaryDir programDir;
     UiRecorder ui;
 };
 

@@ -1,4 +1,4 @@
-#include "support/DemoStoreTest.h"
+#include "support/ProgramFolderTest.h"
 
 #include "core/FeeRate.h"
 #include "core/SharedRecords.h"
@@ -10,26 +10,17 @@
 #include "support/MessageBoxes.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 #include <optional>
 
 namespace {
 
-class FeeRateTest : public DemoStoreTest
+class FeeRateTest : public ProgramFolderTest
 {
 protected:
     void SetUp() override
     {
-        DemoStoreTest::SetUp();
-        ASSERT_TRUE(programDir.isValid());
-        setProgramFolderForTests(programDir.path());
+        ProgramFolderTest::SetUp();
         gFeeRate = 0;
-    }
-
-    void TearDown() override
-    {
-        setProgramFolderForTests(QString());
-        DemoStoreTest::TearDown();
     }
 
     // The hospital's rate source: a value, or no row at all.
@@ -64,7 +55,6 @@ protected:
         return f.open(QIODevice::ReadOnly) ? fromAnsi(f.readAll()) : QString();
     }
 
-    QTemporaryDir programDir;
     UiRecorder ui;
 };
 

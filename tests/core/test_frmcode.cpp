@@ -53,6 +53,13 @@ protected:
         setProgramFolderForTests(QString());
     }
 
+    // The box as an earlier pick left it: a text and its code in "Tag".
+    static void holdEarlierPick(QLineEdit& box)
+    {
+        box.setText(QStringLiteral("旧"));
+        box.setProperty("Tag", QStringLiteral("old"));
+    }
+
     static Recordset doctors(const std::vector<std::vector<QVariant>>& rows)
     {
         return Recordset({"input_Code", "Name", "Job", "Dept_Code"}, rows);
@@ -332,8 +339,7 @@ TEST_F(CodePickerTest, PickCodeFillsTheBoxWithoutAPickerWhenAtMostOneRowQualifie
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QLineEdit box;
-        box.setText(QStringLiteral("旧"));
-        box.setProperty("Tag", QStringLiteral("old"));
+        holdEarlierPick(box);
         std::optional<Recordset> rs = c.rows;
         ShownModally<frmCode> driver;
         EXPECT_EQ(PickCode(&box, rs, c.kind), c.result);
@@ -380,8 +386,7 @@ TEST_F(CodePickerTest, PickCodeOpensThePickerForSeveralRows)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QLineEdit box;
-        box.setText(QStringLiteral("旧"));
-        box.setProperty("Tag", QStringLiteral("old"));
+        holdEarlierPick(box);
         std::optional<Recordset> rs = c.rows;
         int listed = -1;
         qint64 offered = -1;
@@ -446,8 +451,7 @@ TEST_F(CodePickerTest, PickCodeReportsAFailureAndKeepsTheBox)
         SCOPED_TRACE(c.name);
         ui.clear();
         QLineEdit box;
-        box.setText(QStringLiteral("旧"));
-        box.setProperty("Tag", QStringLiteral("old"));
+        holdEarlierPick(box);
         std::optional<Recordset> rs = c.rows;
         ShownModally<frmCode> driver;
         EXPECT_FALSE(PickCode(&box, rs, c.kind));

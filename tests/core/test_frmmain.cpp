@@ -9,9 +9,9 @@
 #include "platform/SettingsStore.h"
 #include "platform/UiServices.h"
 
-#include "../support/DemoStoreTest.h"
 #include "support/MessageBoxes.h"
 #include "support/ShownModally.h"
+#include "support/ProgramFolderTest.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,7 +19,6 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -56,16 +55,13 @@ struct FakeWindows {
     }
 };
 
-class FrmMainTest : public DemoStoreTest
+class FrmMainTest : public ProgramFolderTest
 {
 protected:
     void SetUp() override
     {
-        DemoStoreTest::SetUp();
-        ASSERT_TRUE(folder.isValid());
-        setProgramFolderForTests(folder.path());
-        setSettingsFolderForTests(folder.path() + QStringLiteral("/settings"));
-        resetSharedRecords();
+        ProgramFolderTest::SetUp();
+        setSettingsFolderForTests(programDir.path() + QStringLiteral("/settings"));
         clearWindowRegistry();
         resetBedPatients();
         // The fee-list item loads this ward's beds before its window shows.
@@ -76,11 +72,9 @@ protected:
         resetBedPatients();
         clearWindowRegistry();
         setSettingsFolderForTests(QString());
-        setProgramFolderForTests(QString());
-        DemoStoreTest::TearDown();
+        ProgramFolderTest::TearDown();
     }
 
-    QTemporaryDir folder;
     UiRecorder ui;
 };
 

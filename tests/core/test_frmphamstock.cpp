@@ -8,15 +8,14 @@
 #include "platform/UiServices.h"
 #include "servers/SQLExcute.h"
 
-#include "../support/DemoStoreTest.h"
 #include "support/KeyPresses.h"
 #include "support/MessageBoxes.h"
 #include "support/MouseClicks.h"
 #include "support/ShownModally.h"
+#include "support/ProgramFolderTest.h"
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QTemporaryDir>
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -37,14 +36,12 @@ QStringList shownRow(const FlexGrid* grid, int row)
     return texts;
 }
 
-class PhamStockTest : public DemoStoreTest
+class PhamStockTest : public ProgramFolderTest
 {
 protected:
     void SetUp() override
     {
-        DemoStoreTest::SetUp();
-        ASSERT_TRUE(folder.isValid());
-        setProgramFolderForTests(folder.path());
+        ProgramFolderTest::SetUp();
         // GetPhamStockByPym's cases here drive the real picker (the Qt
         // pickers' stock list); the rule alone is in test_lookup_pickers.cpp.
         installQtPickers();
@@ -52,8 +49,7 @@ protected:
     void TearDown() override
     {
         PickerServices::install(nullptr);
-        setProgramFolderForTests(QString());
-        DemoStoreTest::TearDown();
+        ProgramFolderTest::TearDown();
     }
 
     // A drug left over from an earlier lookup.
@@ -69,7 +65,6 @@ protected:
         return p;
     }
 
-    QTemporaryDir folder;
     UiRecorder ui;
 };
 

@@ -6,9 +6,9 @@
 #include "platform/SettingsStore.h"
 #include "platform/UiServices.h"
 
-#include "../support/DemoStoreTest.h"
 #include "support/MessageBoxes.h"
 #include "support/DialogChecks.h"
+#include "support/ProgramFolderTest.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -20,24 +20,20 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class SysSetTest : public DemoStoreTest
+class SysSetTest : public ProgramFolderTest
 {
 protected:
     void SetUp() override
     {
-        DemoStoreTest::SetUp();
-        ASSERT_TRUE(folder.isValid());
-        setProgramFolderForTests(folder.path());
-        settingsFolder = folder.path() + QStringLiteral("/settings");
+        ProgramFolderTest::SetUp();
+        settingsFolder = programDir.path() + QStringLiteral("/settings");
         setSettingsFolderForTests(settingsFolder);
-        resetSharedRecords();
         // What the parameter loader left from the stored settings.
         gSysParam.Ward_Code = QStringLiteral("0400");
         gSysParam.Ward_Name = QStringLiteral("外科病区");
@@ -57,9 +53,7 @@ protected:
     void TearDown() override
     {
         setSettingsFolderForTests(QString());
-        setProgramFolderForTests(QString());
-        resetSharedRecords();
-        DemoStoreTest::TearDown();
+        ProgramFolderTest::TearDown();
     }
 
     // Opens the dialog as the menu does (without waiting) and makes it the
@@ -121,7 +115,6 @@ protected:
         return names;
     }
 
-    QTemporaryDir folder;
     QString settingsFolder;
     UiRecorder ui;
     frmSysSet dialog;
@@ -462,7 +455,7 @@ TEST_F(SysSetTest, SettingThatCannotBeStoredIsReportedAndTheDialogStaysOpen)
 {
     open();
     // A file where the settings folder should be: nothing can be written.
-    QFile blocker(folder.path() + QStringLiteral("/blocked"));
+    QFile blocker(programDir.path() + QStringLiteral("/blocked"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     setSettingsFolderForTests(blocker.fileName());

@@ -9,12 +9,11 @@
 #include "platform/ReportList.h"
 #include "platform/UiServices.h"
 
-#include "../support/DemoStoreTest.h"
 #include "support/KeyPresses.h"
 #include "support/ShownModally.h"
+#include "support/ProgramFolderTest.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <QKeyEvent>
 #include <functional>
 #include <optional>
@@ -29,14 +28,12 @@ struct PickerSeen {
     QStringList firstColumn;
 };
 
-class ItemLookupsTest : public DemoStoreTest
+class ItemLookupsTest : public ProgramFolderTest
 {
 protected:
     void SetUp() override
     {
-        DemoStoreTest::SetUp();
-        ASSERT_TRUE(programDir.isValid());
-        setProgramFolderForTests(programDir.path());
+        ProgramFolderTest::SetUp();
         // These cases drive the real 规格 picker (the Qt pickers' frmSpec);
         // the rules alone are in test_lookup_pickers.cpp.
         installQtPickers();
@@ -59,8 +56,7 @@ protected:
         picker.reset();
         EXPECT_EQ(ui.waitDepth, 0) << "the wait pointer stayed";
         PickerServices::install(nullptr);
-        setProgramFolderForTests(QString());
-        DemoStoreTest::TearDown();
+        ProgramFolderTest::TearDown();
     }
 
     // Presses the keys in the picker once a lookup shows it modally; a picker
@@ -127,7 +123,6 @@ protected:
                && d.DosePerUnit == 0 && d.DoseUnit.isEmpty() && d.medicare_class.isEmpty();
     }
 
-    QTemporaryDir programDir;
     UiRecorder ui;
     PickerSeen seen;
     std::optional<ShownModally<frmSpec>> picker;

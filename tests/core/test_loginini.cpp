@@ -6,6 +6,7 @@
 #include "platform/CodePage.h"
 #include "platform/UiServices.h"
 #include "support/MessageBoxes.h"
+#include "support/OwnersFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -39,14 +40,7 @@ protected:
     // The file as the hospital's tools write it: GBK text, that only its
     // owner can change whatever the umask.
     static void writeIni(const QString& path, const QString& text) { writeBytes(path, toAnsi(text)); }
-    static void writeBytes(const QString& path, const QByteArray& bytes)
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        ASSERT_TRUE(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                                     | QFileDevice::ReadOther));
-    }
+    static void writeBytes(const QString& path, const QByteArray& bytes) { writeOwnersFile(path, bytes); }
     void writeProgramIni(const QString& text) { writeIni(programDir.filePath(QStringLiteral("QXLOGIN.ini")), text); }
 
     static std::array<QString, 7> globals()

@@ -9,9 +9,8 @@
 #include "platform/UiServices.h"
 #include "servers/PickerServices.h"
 
-#include "../support/DemoStoreTest.h"
+#include "support/ProgramFolderTest.h"
 
-#include <QTemporaryDir>
 
 namespace {
 
@@ -37,14 +36,12 @@ private:
     const UiRecorder& ui_;
 };
 
-class LookupPickersTest : public DemoStoreTest
+class LookupPickersTest : public ProgramFolderTest
 {
 protected:
     void SetUp() override
     {
-        DemoStoreTest::SetUp();
-        ASSERT_TRUE(programDir.isValid());
-        setProgramFolderForTests(programDir.path());
+        ProgramFolderTest::SetUp();
         store->execute(
             "insert into hiscomm.dbo.price_list (item_class, item_code, item_spec, item_name, units, price,"
             " fee_type_mask, class_on_outp_rcpt, class_on_inp_rcpt, subj_code, class_on_reckoning,"
@@ -55,8 +52,7 @@ protected:
     void TearDown() override
     {
         EXPECT_EQ(ui.waitDepth, 0) << "the wait pointer stayed";
-        setProgramFolderForTests(QString());
-        DemoStoreTest::TearDown();
+        ProgramFolderTest::TearDown();
     }
 
     static PriceItemInfo callersItem()
@@ -70,7 +66,6 @@ protected:
         return item;
     }
 
-    QTemporaryDir programDir;
     UiRecorder ui;
     WatchingPickers pickers{ui};
 };

@@ -1,4 +1,4 @@
-#include "support/DemoStoreTest.h"
+#include "support/ProgramFolderTest.h"
 
 #include "core/MoneyChecks.h"
 #include "core/SharedRecords.h"
@@ -6,37 +6,26 @@
 #include "platform/UiServices.h"
 #include "support/MessageBoxes.h"
 
-#include <QTemporaryDir>
 #include <optional>
 
 namespace {
 
 // One patient of the demo ward whose money each test sets: valid money is
 // prepayments less charges, and the orders set here are all he has.
-class MoneyChecksTest : public DemoStoreTest
+class MoneyChecksTest : public ProgramFolderTest
 {
 protected:
     const QString patient = Demo::PatientBetweenLimits;
 
     void SetUp() override
     {
-        DemoStoreTest::SetUp();
-        ASSERT_TRUE(programDir.isValid());
-        setProgramFolderForTests(programDir.path());
-        resetSharedRecords();
+        ProgramFolderTest::SetUp();
         gSysParam.Stop_Limit = Currency(0);
         gSysParam.Alert_Limit = Currency(200);
         store->execute("delete from ordadm.dbo.orders where patient_id = ?", {patient});
         store->execute("delete from ordadm.dbo.order_costs where patient_id = ?", {patient});
         store->execute("delete from inpbill.dbo.inp_bill_detail where patient_id = ?", {patient});
         setSwitch(QString("0"));
-    }
-
-    void TearDown() override
-    {
-        resetSharedRecords();
-        setProgramFolderForTests(QString());
-        DemoStoreTest::TearDown();
     }
 
     void setValidMoney(const QString& amount)
@@ -67,7 +56,6 @@ protected:
                            {*value});
     }
 
-    QTemporaryDir programDir;
     UiRecorder ui;
 };
 

@@ -3,6 +3,8 @@
 #include "platform/UiServices.h"
 #include "support/MessageBoxes.h"
 #include "support/SecondUser.h"
+#include "UpdateFiles.h"
+#include "support/OwnersFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -34,9 +36,9 @@ protected:
         updateFolder = inputPath + QStringLiteral("/hisUpdate/");
         ASSERT_EQ(::chmod(QFile::encodeName(updateFolder).constData(), 0755), 0);
         programFile = installDir.filePath(QStringLiteral("nuvarel"));
-        writeFile(programFile, "old program");
-        writeFile(updateFolder + QStringLiteral("nuvarel"), "new program");
-        writeFile(updateFolder + QStringLiteral("Kestrup"), kestrupScript("new"));
+        writeOwnersFile(programFile, "old program");
+        writeOwnersFile(updateFolder + QStringLiteral("nuvarel"), "new program");
+        writeOwnersFile(updateFolder + QStringLiteral("Kestrup"), kestrupScript("new"));
         setProgramFileForTests(programFile);
         resetSharedRecords();
         gSysParam.InputPath = inputPath;
@@ -61,40 +63,14 @@ protected:
             + "|%s|%s\\n' \"$#\" \"$@\" > \"$d/args.tmp\"\nmv \"$d/args.tmp\" \"$d/kestrup-args.txt\"\n";
     }
 
-    static void writeFile(const QString& path, const QByteArray& bytes)
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        // Whatever the umask: readable by all, written by the owner only.
-        ASSERT_TRUE(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                                     | QFileDevice::ReadOther));
-    }
-
-    static void setTime(const QString& path, const QDateTime& time)
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(f.setFileTime(time, QFileDevice::FileModificationTime));
-    }
-
     void setTimes(qint64 programSecs, qint64 updateSecs)
     {
-        setTime(programFile, base.addSecs(programSecs));
-        setTime(updateFolder + QStringLiteral("nuvarel"), base.addSecs(updateSecs));
+        update_files::setTime(programFile, base.addSecs(programSecs));
+        update_files::setTime(updateFolder + QStringLiteral("nuvarel"), base.addSecs(updateSecs));
     }
 
     // What the copy program wrote: its tag, its argument count and arguments.
-    QString kestrupArgs()
-    {
-        const QString path = installDir.filePath(QStringLiteral("kestrup-args.txt"));
-        QElapsedTimer timer;
-        timer.start();
-        while (!QFile::exists(path) && timer.elapsed() < 10000)
-            QThread::msleep(20);
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QString();
-    }
+    QString kestrupArgs() const { return update_files::copyProgramArgs(installDir.path()).trimmed(); }
 
     // The program the copy program would have copied in; read once it ran.
     QByteArray kestrupCopied() const
@@ -126,8 +102,8 @@ TEST_F(RefreshExeTest, SameOrOlderUpdateFileLeavesTheProgramAlone)
 
 TEST_F(RefreshExeTest, TimesAreComparedToTheSecond)
 {
-    setTime(programFile, base.addMSecs(100));
-    setTime(updateFolder + QStringLiteral("nuvarel"), base.addMSecs(900));
+    update_files::setTime(programFile, base.addMSecs(100));
+    update_files::setTime(updateFolder + QStringLiteral("nuvarel"), base.addMSecs(900));
     EXPECT_EQ(RefreshExe(), RefreshOutcome::Continue);
     EXPECT_FALSE(QFile::exists(installedKestrup()));
 }
@@ -153,7 +129,7 @@ TEST_F(RefreshExeTest, InputPathEndingInASlashIsUsedAsItStands)
 
 TEST_F(RefreshExeTest, CopyProgramThatCannotBeFetchedLeavesTheOldOneToRun)
 {
-    writeFile(installedKestrup(), kestrupScript("old"));
+    writeOwnersFile(installedKestrup(), kestrupScript("old"));
     ASSERT_TRUE(QFile::setPermissions(installedKestrup(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                               | QFileDevice::ExeOwner));
     QFile::remove(updateFolder + QStringLiteral("Kestrup"));
@@ -303,13 +279,13 @@ protected:
             GTEST_SKIP() << "acting as a second user needs root";
         attacker = inputRoot.filePath(QStringLiteral("his"));
         ASSERT_TRUE(QDir().mkpath(attacker + QStringLiteral("/hisUpdate")));
-        writeFile(attacker + QStringLiteral("/hisUpdate/nuvarel"), "his program");
-        writeFile(attacker + QStringLiteral("/hisUpdate/Kestrup"), kestrupScript("evil"));
+        writeOwnersFile(attacker + QStringLiteral("/hisUpdate/nuvarel"), "his program");
+        writeOwnersFile(attacker + QStringLiteral("/hisUpdate/Kestrup"), kestrupScript("evil"));
         for (const QString& path : {attacker, attacker + QStringLiteral("/hisUpdate"),
                                     attacker + QStringLiteral("/hisUpdate/nuvarel"),
                                     attacker + QStringLiteral("/hisUpdate/Kestrup")})
             ASSERT_EQ(::chown(QFile::encodeName(path).constData(), kNobody, kNobody), 0);
-        setTime(attacker + QStringLiteral("/hisUpdate/nuvarel"), base.addSecs(100));
+        update_files::setTime(attacker + QStringLiteral("/hisUpdate/nuvarel"), base.addSecs(100));
         setTimes(0, 10);
         // The folders above the input path belong to root and nobody else
         // writes them, only the input folder varies.

@@ -17,8 +17,10 @@
 #include "platform/CodePage.h"
 #include "platform/SettingsStore.h"
 #include "platform/UiServices.h"
-#include "support/DemoStoreTest.h"
+#include "support/ProgramFolderTest.h"
 #include "support/MessageBoxes.h"
+#include "UpdateFiles.h"
+#include "support/OwnersFile.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -133,17 +135,15 @@ const std::map<WindowId, Kind>& startupWindows()
     return windows;
 }
 
-class StartupTest : public DemoStoreTest
+class StartupTest : public ProgramFolderTest
 {
 protected:
     void SetUp() override
     {
-        DemoStoreTest::SetUp();
-        ASSERT_TRUE(settingsDir.isValid() && programDir.isValid());
+        ProgramFolderTest::SetUp();
+        ASSERT_TRUE(settingsDir.isValid());
         setSettingsFolderForTests(settingsDir.path());
-        setProgramFolderForTests(programDir.path());
         clearWindowRegistry();
-        resetSharedRecords();
         resetDictionaries();
         resetLoginIni();
         resetBedPatients();
@@ -155,11 +155,9 @@ protected:
         clearWindowRegistry();
         resetBedPatients();
         setProgramFileForTests(QString());
-        setProgramFolderForTests(QString());
         setSettingsFolderForTests(QString());
-        resetSharedRecords();
         resetDictionaries();
-        DemoStoreTest::TearDown();
+        ProgramFolderTest::TearDown();
     }
 
     // Registers a fake for every window start-up opens. Each request for the
@@ -201,7 +199,6 @@ protected:
 
     UiRecorder ui;
     QTemporaryDir settingsDir;
-    QTemporaryDir programDir;
     std::map<WindowId, std::unique_ptr<FakeWindow>> windows;
 };
 
@@ -773,41 +770,18 @@ protected:
         StartupTest::SetUp();
         ASSERT_TRUE(installDir.isValid() && inputDir.isValid());
         programFile = installDir.filePath(QStringLiteral("nuvarel"));
-        writeFile(programFile, "old program");
+        writeOwnersFile(programFile, "old program");
         setProgramFileForTests(programFile);
         QDir(inputDir.path()).mkpath(QStringLiteral("hisUpdate"));
         updateFolder = inputDir.filePath(QStringLiteral("hisUpdate"));
-        writeFile(updateFolder + QStringLiteral("/nuvarel"), "new program");
-        writeFile(updateFolder + QStringLiteral("/Kestrup"),
+        writeOwnersFile(updateFolder + QStringLiteral("/nuvarel"), "new program");
+        writeOwnersFile(updateFolder + QStringLiteral("/Kestrup"),
                   "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args.tmp\"\n"
                   "mv \"$(dirname \"$0\")/args.tmp\" \"$(dirname \"$0\")/kestrup-args.txt\"\n");
         SaveSetting(QStringLiteral("Nuvarel"), QStringLiteral("setting"), QStringLiteral("InputPath"), inputDir.path());
     }
 
-    static void writeFile(const QString& path, const QByteArray& bytes)
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
-
-    static void setTime(const QString& path, const QDateTime& time)
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(f.setFileTime(time, QFileDevice::FileModificationTime));
-    }
-
-    QString waitForKestrupArgs()
-    {
-        const QString path = installDir.filePath(QStringLiteral("kestrup-args.txt"));
-        QElapsedTimer timer;
-        timer.start();
-        while (!QFile::exists(path) && timer.elapsed() < 10000)
-            QThread::msleep(20);
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    }
+    QString waitForKestrupArgs() const { return update_files::copyProgramArgs(installDir.path()); }
 
     QTemporaryDir installDir;
     QTemporaryDir inputDir;
@@ -818,8 +792,8 @@ protected:
 TEST_F(SelfUpdateStartup, NewerProgramStartsTheCopyProgramAndEndsBeforeLoadingAnything)
 {
     const QDateTime t = QDateTime::currentDateTime().addSecs(-100);
-    setTime(programFile, t);
-    setTime(updateFolder + QStringLiteral("/nuvarel"), t.addSecs(1));
+    update_files::setTime(programFile, t);
+    update_files::setTime(updateFolder + QStringLiteral("/nuvarel"), t.addSecs(1));
     registerAllFakes();
 
     EXPECT_EQ(runStartup(QStringLiteral("ExeRefresh,程序更新,")), 0);
@@ -832,8 +806,8 @@ TEST_F(SelfUpdateStartup, NewerProgramStartsTheCopyProgramAndEndsBeforeLoadingAn
 TEST_F(SelfUpdateStartup, SameTimeGoesOnWithoutAnUpdateAndOpensNothing)
 {
     const QDateTime t = QDateTime::currentDateTime().addSecs(-100);
-    setTime(programFile, t);
-    setTime(updateFolder + QStringLiteral("/nuvarel"), t);
+    update_files::setTime(programFile, t);
+    update_files::setTime(updateFolder + QStringLiteral("/nuvarel"), t);
     registerAllFakes();
 
     EXPECT_EQ(runStartup(QStringLiteral("ExeRefresh,程序更新,")), 0);
@@ -848,8 +822,8 @@ TEST_F(SelfUpdateStartup, SameTimeGoesOnWithoutAnUpdateAndOpensNothing)
 TEST_F(SelfUpdateStartup, OnlyTheExactLineRunsTheUpdate)
 {
     const QDateTime t = QDateTime::currentDateTime().addSecs(-100);
-    setTime(programFile, t);
-    setTime(updateFolder + QStringLiteral("/nuvarel"), t.addSecs(60));
+    update_files::setTime(programFile, t);
+    update_files::setTime(updateFolder + QStringLiteral("/nuvarel"), t.addSecs(60));
 
     for (const char* line : {"ExeRefresh,程序更新, ", " ExeRefresh,程序更新,", "exerefresh,程序更新,"}) {
         EXPECT_EQ(runStartup(QString::fromUtf8(line)), 0) << line;

@@ -1,4 +1,4 @@
-#include "support/DemoStoreTest.h"
+#include "support/ProgramFolderTest.h"
 
 #include "core/Dictionaries.h"
 #include "core/SharedRecords.h"
@@ -46,26 +46,21 @@ SwitchState noRows()
     return {true, true, true, true, true, true, true, true, true, true, true, false, true};
 }
 
-class SysParamsTest : public DemoStoreTest
+class SysParamsTest : public ProgramFolderTest
 {
 protected:
     void SetUp() override
     {
-        DemoStoreTest::SetUp();
+        ProgramFolderTest::SetUp();
         ASSERT_TRUE(settingsDir.isValid());
-        ASSERT_TRUE(programDir.isValid());
         setSettingsFolderForTests(settingsDir.path());
-        setProgramFolderForTests(programDir.path());
-        resetSharedRecords();
         resetDictionaries();
     }
 
     void TearDown() override
     {
-        resetSharedRecords();
-        setProgramFolderForTests(QString());
         setSettingsFolderForTests(QString());
-        DemoStoreTest::TearDown();
+        ProgramFolderTest::TearDown();
     }
 
     // The log is written in the ANSI code page.
@@ -92,7 +87,6 @@ protected:
     }
 
     QTemporaryDir settingsDir;
-    QTemporaryDir programDir;
     UiRecorder ui;
 };
 

@@ -192,19 +192,15 @@ protected:
         pid_t pid = 0;
         EXPECT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0);
         ownChildren.push_back(pid);
-        auto started = waitForLines("started");
-        if (started.empty())
-            return 0;
-        std::istringstream words(started.back());
-        std::string word;
-        unsigned long pidText = 0, window = 0;
-        words >> word >> pidText >> window;
-        return static_cast<Window>(window);
+        return windowOfLastStart(waitForLines("started"));
     }
 
-    Window windowOfStandIn() const
+    Window windowOfStandIn() const { return windowOfLastStart(standInLines("started")); }
+
+    // The window the last of the stand-ins' "started <pid> <window>" lines
+    // names; 0 when none started.
+    static Window windowOfLastStart(const std::vector<std::string>& started)
     {
-        auto started = standInLines("started");
         if (started.empty())
             return 0;
         std::istringstream words(started.back());

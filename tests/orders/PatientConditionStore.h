@@ -1,11 +1,12 @@
 #pragma once
 
-#include "../support/DemoStoreTest.h"
+#include "../support/ProgramFolderTest.h"
 
 #include <QVariantList>
 
-// The demo store, read back where the condition dialog writes.
-class PatientConditionStore : public DemoStoreTest
+// The demo store, read back where the condition dialog writes, with a program
+// folder of its own.
+class PatientConditionStore : public ProgramFolderTest
 {
 protected:
     // Nursing class, condition, doctor in charge and operation time of the

@@ -19,7 +19,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -33,9 +32,6 @@ protected:
     void SetUp() override
     {
         PatientConditionStore::SetUp();
-        ASSERT_TRUE(folder.isValid());
-        setProgramFolderForTests(folder.path());
-        resetSharedRecords();
         gSysParam.Ward_Code = Demo::WardCode;
         gLaunch.DeptCode = Demo::Dept1;
         setAgeClockForTests([] { return demoNow().date(); });
@@ -44,8 +40,6 @@ protected:
     {
         dialog.reset();
         setAgeClockForTests({});
-        resetSharedRecords();
-        setProgramFolderForTests(QString());
         PatientConditionStore::TearDown();
     }
 
@@ -98,7 +92,6 @@ protected:
     }
 
 
-    QTemporaryDir folder;
     UiRecorder ui;
     PickerRecorder pickers;
     std::unique_ptr<frmChgPatCond> dialog;

@@ -20,15 +20,17 @@ QT_END_NAMESPACE
 
 namespace {
 
-// The ops of a page that are texts, in drawing order.
-std::vector<PrintOp> textOps(const PrintPage& page)
+// The ops of a page of one kind, in drawing order.
+std::vector<PrintOp> opsOfKind(const PrintPage& page, PrintOp::Kind kind)
 {
     std::vector<PrintOp> out;
     for (const PrintOp& op : page.ops)
-        if (op.kind == PrintOp::Text)
+        if (op.kind == kind)
             out.push_back(op);
     return out;
 }
+
+std::vector<PrintOp> textOps(const PrintPage& page) { return opsOfKind(page, PrintOp::Text); }
 
 const PrintOp* findText(const PrintPage& page, const QString& text)
 {
@@ -38,14 +40,7 @@ const PrintOp* findText(const PrintPage& page, const QString& text)
     return nullptr;
 }
 
-std::vector<PrintOp> lines(const PrintPage& page)
-{
-    std::vector<PrintOp> out;
-    for (const PrintOp& op : page.ops)
-        if (op.kind == PrintOp::Line)
-            out.push_back(op);
-    return out;
-}
+std::vector<PrintOp> lines(const PrintPage& page) { return opsOfKind(page, PrintOp::Line); }
 
 const PrintOp* cellOp(const PrintPage& page, int table, int row, int col)
 {

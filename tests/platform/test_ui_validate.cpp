@@ -82,6 +82,16 @@ protected:
         okFocusEvents.count = 0;
     }
 
+    // A case's start: the edit box focused with its check accepting, no click
+    // counted yet, then the check answering as the case wants.
+    void startInEdit(bool refusing)
+    {
+        okClicks = 0;
+        refuse = false;
+        focus(edit);
+        refuse = refusing;
+    }
+
     bool focusIn(QWidget* control) const
     {
         QWidget* f = QApplication::focusWidget();
@@ -124,10 +134,7 @@ TEST_F(ValidateWindow, RefusalKeepsTheFocusAndSwallowsTheButtonClick)
     check(edit);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        okClicks = 0;
-        refuse = false;
-        focus(edit);
-        refuse = true;
+        startInEdit(true);
         c.click();
         EXPECT_EQ(checks, 1);
         EXPECT_EQ(okClicks, 0);
@@ -178,10 +185,7 @@ TEST_F(ValidateWindow, KeyboardMovesAreCheckedLikeClicks)
     check(edit);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        okClicks = 0;
-        refuse = false;
-        focus(edit);
-        refuse = c.refuse;
+        startInEdit(c.refuse);
         c.move();
         QApplication::processEvents(); // an access key's click is animated
         QTest::qWait(200);

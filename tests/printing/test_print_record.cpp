@@ -1,6 +1,6 @@
 #include "PrintTestSupport.h"
 
-#include "support/DemoStoreTest.h"
+#include "support/ProgramFolderTest.h"
 #include "support/ShownModally.h"
 
 #include "core/SharedRecords.h"
@@ -34,22 +34,19 @@ std::ostream& operator<<(std::ostream& os, const RecordedLine& l)
     return os << "{" << l.line << ", " << l.orderNo << ", " << l.subNo << ", " << l.text.toStdString() << "}";
 }
 
-class PrintRecordTest : public DemoStoreTest
+class PrintRecordTest : public ProgramFolderTest
 {
 protected:
     void SetUp() override
     {
-        DemoStoreTest::SetUp();
-        ASSERT_TRUE(dir.isValid());
-        setProgramFolderForTests(dir.path());
+        ProgramFolderTest::SetUp();
         // The order sheet's own layout is another window's; a page will do.
         FrmPrintPre::installDocumentSetUp([](FrmPrintPre& w) { PrintTest::drawPages(w, 1); });
     }
     void TearDown() override
     {
         FrmPrintPre::installDocumentSetUp(nullptr);
-        setProgramFolderForTests(QString());
-        DemoStoreTest::TearDown();
+        ProgramFolderTest::TearDown();
     }
 
     // A preview of a long-term or temporary sheet of the patient, printing into a PDF.
@@ -74,7 +71,7 @@ protected:
         PrintTest::printToPdf(*w, pdf());
         return w;
     }
-    QString pdf() const { return dir.filePath(QStringLiteral("sheet.pdf")); }
+    QString pdf() const { return programDir.filePath(QStringLiteral("sheet.pdf")); }
 
     // The answers to the boxes after 打印: the note where the sheet went,
     // then the question whether it printed right.
@@ -97,7 +94,6 @@ protected:
         return lines;
     }
 
-    QTemporaryDir dir;
     UiRecorder ui;
 };
 

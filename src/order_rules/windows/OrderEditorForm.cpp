@@ -504,6 +504,22 @@ void OrderEditorForm::layOutEditor(const EditorLayout& layout)
     wireOrderControls();
 }
 
+void OrderEditorForm::enterAddMode(const std::function<void()>& keep)
+{
+    frameOrder->setEnabled(true);
+    chkSubOrder->setEnabled(true);
+    setModeButtons(true);
+    ClearOrderFields();
+    keep();
+    if (chkSubOrder->isChecked()) {
+        chkSubOrder->setChecked(false);
+        chkSubOrder_Click();
+    }
+    showMode = ModeAdd;
+    Filling quiet(filling_);
+    cmbBillAttr->setCurrentIndex(BillingNormal);
+}
+
 void OrderEditorForm::enterTemplateEditMode()
 {
     frameOrder->setEnabled(true);

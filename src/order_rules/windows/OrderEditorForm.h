@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -305,6 +306,11 @@ protected:
     void showLinesAndBilling(const OrderDraft& d);
     void applyStates(const FieldStates& states);
     void setModeButtons(bool editing);
+    // The add mode of the order and import editors: the order's fields
+    // opened and emptied, what the editor keeps of the last entry put back
+    // by keep (the ordering doctor …), the order a main order again (the
+    // sub-order box's handler run for it), billed 正常计价, the mode 新增.
+    void enterAddMode(const std::function<void()>& keep);
     // The edit mode of the template editors: the order's fields opened and
     // locked as the loaded order asks (enterEditMode), the frequency shown
     // as its type leaves it.

@@ -31,7 +31,6 @@
 
 namespace {
 
-const QString ModeAdd = QStringLiteral("新增");
 const QString ModeEdit = QStringLiteral("修改");
 
 }  // namespace
@@ -137,21 +136,10 @@ void frmOrder::fieldsCleared()
 
 void frmOrder::SetAddMode()
 {
-    frameOrder->setEnabled(true);
-    chkSubOrder->setEnabled(true);
-    setModeButtons(true);
-    ClearOrderFields();
-    txtEnterDoctor->setText(gLaunch.Operator);
-    txtOrderDept->setText(GetDeptName(gLaunch.DeptCode));
-    if (chkSubOrder->isChecked()) {
-        chkSubOrder->setChecked(false);
-        chkSubOrder_Click();
-    }
-    showMode = ModeAdd;
-    {
-        Filling quiet(filling_);
-        cmbBillAttr->setCurrentIndex(BillingNormal);
-    }
+    enterAddMode([this] {
+        txtEnterDoctor->setText(gLaunch.Operator);
+        txtOrderDept->setText(GetDeptName(gLaunch.DeptCode));
+    });
     noteEntryBegun();
     chkSubOrder->setFocus(Qt::OtherFocusReason);
 }

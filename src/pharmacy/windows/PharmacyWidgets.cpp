@@ -1,10 +1,12 @@
 #include "pharmacy/windows/PharmacyWidgets.h"
 
+#include "core/ErrorReporter.h"
 #include "core/LoadedPatient.h"
 #include "platform/AppError.h"
 #include "platform/DialogParts.h"
 #include "platform/FlexGrid.h"
 #include "platform/PrintSurface.h"
+#include "platform/UiServices.h"
 #include "printing/FrmPrintPre.h"
 #include "servers/CreateObject.h"
 #include "servers/OrdersAssistant.h"
@@ -61,6 +63,20 @@ PrintSurface& startPrintOut(FrmPrintPre& preview, const QString& pageHead, const
     p.setFontBold(false);
     p.setTextAlign(7);
     return p;
+}
+
+void showPrintOut(QWidget* owner, const std::function<PrintSurface&(FrmPrintPre&)>& draw)
+{
+    try {
+        WaitCursor wait;
+        FrmPrintPre preview(owner);
+        draw(preview).EndDoc();
+        wait.restore();
+        preview.exec();
+    } catch (...) {
+        const AppError error = currentError();
+        MsgBox(error.Description, vbCritical, errorBoxTitle(error));
+    }
 }
 
 AppError noOrderServer(const char* handler)

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class AppError;
@@ -27,6 +28,12 @@ QLineEdit* displayBox(QWidget* parent, const char* name);
 // with the hospital's margins, the centred header in 黑体 14 bold, then the
 // document begun in 10 pt, centred. The caller draws its tables and ends it.
 PrintSurface& startPrintOut(FrmPrintPre& preview, const QString& pageHead, const QString& header, bool landscape);
+
+// A pharmacy window's print-out on a preview, under the wait pointer: draw
+// begins it (startPrintOut) and lays its tables; the document is then ended
+// and the preview shown with the wait pointer gone. A failure anywhere is
+// told in a box titled as the error's source, and no preview shows.
+void showPrintOut(QWidget* owner, const std::function<PrintSurface&(FrmPrintPre&)>& draw);
 
 // The patient of a window's bed box (mskBedNo) or id box (mskPatientID), as
 // their handlers look him up: an empty bed told, an id nobody has not.

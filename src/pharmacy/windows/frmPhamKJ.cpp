@@ -370,9 +370,7 @@ void frmPhamKJ::cmdPrint_Click()
 {
     if (grdOrderList->Rows() < 2)
         return;
-    try {
-        WaitCursor wait;
-        FrmPrintPre preview(this);
+    showPrintOut(this, [&](FrmPrintPre& preview) -> PrintSurface& {
         PrintSurface& p = startPrintOut(
             preview,
             QStringLiteral("日期：") + dtStartDate->date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("  至  ")
@@ -392,11 +390,6 @@ void frmPhamKJ::cmdPrint_Click()
         p.setTableCell(tcAlign, 1, 0, n, 12, 6);
         p.setTableCell(tcRowHeight, 0, 0, n, 12, QStringLiteral("0.33in"));
         p.EndTable();
-        p.EndDoc();
-        wait.restore();
-        preview.exec();
-    } catch (...) {
-        const AppError error = currentError();
-        MsgBox(error.Description, vbCritical, errorBoxTitle(error));
-    }
+        return p;
+    });
 }

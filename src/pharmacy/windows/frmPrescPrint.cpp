@@ -271,8 +271,7 @@ void frmPrescPrint::cmdPrint_Click()
     // No layout of its own exists for a small prescription: nothing is drawn.
     if (chkCFQ->isChecked())
         return;
-    try {
-        WaitCursor wait;
+    showPrintOut(this, [&](FrmPrintPre& preview) -> PrintSurface& {
         const bool chinese = OptZY->isChecked();
         DP::Rows drugRows, allRows;
         for (int r = 1; r < vsDetail->Rows(); ++r) {
@@ -282,7 +281,6 @@ void frmPrescPrint::cmdPrint_Click()
                 drugRows.push_back(cells);
         }
 
-        FrmPrintPre preview(this);
         PrintSurface& p = startPrintOut(
             preview, DP::pageHead(patient_.patientId, txtName->text(), txtPassDept->text()),
             QLatin1Char('|') + gSysParam.Hospital + QStringLiteral("\r\n")
@@ -314,11 +312,6 @@ void frmPrescPrint::cmdPrint_Click()
             p.setTableCell(tcRowHeight, 0, 0, rows, 8, QStringLiteral("0.32in"));
             p.EndTable();
         }
-        p.EndDoc();
-        wait.restore();
-        preview.exec();
-    } catch (...) {
-        const AppError error = currentError();
-        MsgBox(error.Description, vbCritical, errorBoxTitle(error));
-    }
+        return p;
+    });
 }

@@ -31,7 +31,6 @@
 
 namespace {
 
-const QString ModeAdd = QStringLiteral("新增");
 const QString ModeEdit = QStringLiteral("修改");
 constexpr OrderEditor Editor = OrderEditor::Import;
 
@@ -180,22 +179,9 @@ void frmMiseUpdate::priceAsCharged(OrderDraft& d) const
 
 void frmMiseUpdate::SetAddMode()
 {
-    frameOrder->setEnabled(true);
-    chkSubOrder->setEnabled(true);
-    setModeButtons(true);
     // A new entry keeps the import's ordering doctor.
     const QString doctor = txtEnterDoctor->text();
-    ClearOrderFields();
-    txtEnterDoctor->setText(doctor);
-    if (chkSubOrder->isChecked()) {
-        chkSubOrder->setChecked(false);
-        chkSubOrder_Click();
-    }
-    showMode = ModeAdd;
-    {
-        Filling quiet(filling_);
-        cmbBillAttr->setCurrentIndex(BillingNormal);
-    }
+    enterAddMode([&] { txtEnterDoctor->setText(doctor); });
     chkSubOrder->setFocus(Qt::OtherFocusReason);
 }
 

@@ -16,27 +16,13 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include "XSelection.h"
+
 extern char** environ;
 
 namespace pictorel {
 
 namespace {
-
-class DisplayHandle {
-public:
-    DisplayHandle() : d_(XOpenDisplay(nullptr)) {}
-    DisplayHandle(const DisplayHandle&) = delete;
-    DisplayHandle& operator=(const DisplayHandle&) = delete;
-    ~DisplayHandle()
-    {
-        if (d_)
-            XCloseDisplay(d_);
-    }
-    Display* get() const { return d_; }
-
-private:
-    Display* d_;
-};
 
 class SpawnActions {
 public:
@@ -273,11 +259,9 @@ int runClipboardKeeper(int inputFd, int readyFd)
     const char ok = 1;
     writeAll(readyFd, &ok, 1);
     // Nothing of Pictorel's stays open in the keeper.
-    const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    if (devNull >= 0) {
-        ::dup2(devNull, inputFd);
-        ::dup2(devNull, readyFd);
-        ::close(devNull);
+    if (const ScopedFd devNull(::open("/dev/null", O_RDWR | O_CLOEXEC)); devNull.get() >= 0) {
+        ::dup2(devNull.get(), inputFd);
+        ::dup2(devNull.get(), readyFd);
     }
 
     long maxRequest = XExtendedMaxRequestSize(d);
@@ -292,16 +276,9 @@ int runClipboardKeeper(int inputFd, int readyFd)
             break;
         if (ev.type == SelectionRequest) {
             const XSelectionRequestEvent& r = ev.xselectionrequest;
-            XSelectionEvent notify{};
-            notify.type = SelectionNotify;
-            notify.display = d;
-            notify.requestor = r.requestor;
-            notify.selection = r.selection;
-            notify.target = r.target;
-            notify.time = r.time;
+            XSelectionEvent notify = selectionNotifyFor(d, r);
             // Old clients name no property: the target then serves as one.
             const Atom property = r.property == None ? r.target : r.property;
-            notify.property = None;
             // Requests stamped before the keeper took the clipboard are served
             // anyway: toolkits stamp them with the last time they happened to
             // see, which is often older, and there is no older owner to defer to.

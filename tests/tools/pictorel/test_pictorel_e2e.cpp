@@ -23,6 +23,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include "tools/pictorel/XSelection.h"
+
 #include <atomic>
 #include <csignal>
 #include <thread>
@@ -34,22 +36,6 @@ namespace {
 QString g_pictorel;
 QString g_markingPlugin;  // a platform plugin that leaves a mark when loaded
 QString g_markingImageFormat;  // the same as the image format "bmp"
-
-class XDisplay {
-public:
-    XDisplay() : d_(XOpenDisplay(nullptr)) {}
-    ~XDisplay()
-    {
-        if (d_)
-            XCloseDisplay(d_);
-    }
-    XDisplay(const XDisplay&) = delete;
-    XDisplay& operator=(const XDisplay&) = delete;
-    Display* get() const { return d_; }
-
-private:
-    Display* d_;
-};
 
 // Waits for an event of the given type on the window, for at most a few seconds.
 bool waitEvent(Display* d, Window w, int type, XEvent* ev, int timeoutMs = 5000)
@@ -68,7 +54,7 @@ bool waitEvent(Display* d, Window w, int type, XEvent* ev, int timeoutMs = 5000)
 // large transfers in pieces included.
 std::optional<QByteArray> readClipboard(const char* target)
 {
-    XDisplay display;
+    pictorel::DisplayHandle display;
     Display* d = display.get();
     if (!d)
         return std::nullopt;
@@ -175,7 +161,7 @@ void freshenQtTime()
         w->winId();
         return w;
     }();
-    XDisplay display;
+    pictorel::DisplayHandle display;
     Display* d = display.get();
     const Atom atom = XInternAtom(d, "PICTOREL_TEST_TIME", False);
     XChangeProperty(d, Window(window->winId()), atom, XA_STRING, 8, PropModeReplace,
@@ -190,7 +176,7 @@ void freshenQtTime()
 // The owner of the clipboard right now.
 Window currentOwner()
 {
-    XDisplay display;
+    pictorel::DisplayHandle display;
     return clipboardOwner(display.get());
 }
 
@@ -203,7 +189,7 @@ bool takeClipboard(const std::function<void()>& set)
         freshenQtTime();
         set();
         QCoreApplication::processEvents();
-        XDisplay display;
+        pictorel::DisplayHandle display;
         const Window owner = clipboardOwner(display.get());
         if (owner != None && ownerPid(display.get(), owner) == 0)
             return true;
@@ -287,7 +273,7 @@ TEST(PictorelEndToEnd, ClipboardHoldsThePictureAfterPictorelHasEnded)
         const Result r = runPictorel(c.picture, QString::fromLatin1(c.script));
         ASSERT_EQ(r.exitCode, 0) << r.errors.toStdString();
 
-        XDisplay display;
+        pictorel::DisplayHandle display;
         ASSERT_NE(display.get(), nullptr);
         const Window owner = clipboardOwner(display.get());
         ASSERT_NE(owner, Window(None));
@@ -356,7 +342,7 @@ public:
 private:
     void run()
     {
-        XDisplay display;
+        pictorel::DisplayHandle display;
         Display* d = display.get();
         if (!d)
             return;
@@ -376,14 +362,7 @@ private:
             if (ev.type != SelectionRequest)
                 continue;
             const XSelectionRequestEvent& r = ev.xselectionrequest;
-            XSelectionEvent notify{};
-            notify.type = SelectionNotify;
-            notify.display = d;
-            notify.requestor = r.requestor;
-            notify.selection = r.selection;
-            notify.target = r.target;
-            notify.time = r.time;
-            notify.property = None;
+            XSelectionEvent notify = pictorel::selectionNotifyFor(d, r);
             if (r.target == saveTargets) {
                 asked_ = true;
                 if (auto png = readClipboard("image/png")) {
