@@ -14,6 +14,7 @@
 #include "platform/VbValue.h"
 #include "servers/PickerServices.h"
 #include "support/EditorEntries.h"
+#include "support/EditorLeaving.h"
 #include "support/WardWorkstation.h"
 #include "support/GridShown.h"
 #include "support/KeyPresses.h"
@@ -757,6 +758,27 @@ TEST_F(ImportEditorTest, SaveOutsideEditModeSaysWhyNothingWasSaved)
     EXPECT_EQ(patientOrders(), before);
     EXPECT_FALSE(gHasImportedOrders);
     EXPECT_EQ(e.showMode, u8("新增"));
+}
+
+// 新增 in the import editor only empties the order fields: left at once,
+// whichever way, it closes without asking whether to throw work away.
+TEST_F(ImportEditorTest, LeavingANewEntryWithNothingTypedAsksNothing)
+{
+    const std::vector<EditorEntry<frmMiseUpdate>> entries = {
+        {"新增, nothing typed",
+         [&]() -> frmMiseUpdate& {
+             frmMiseUpdate& e = openAt(2, 1);
+             e.show();
+             QTest::mouseClick(e.cbInsert, Qt::LeftButton);
+             EXPECT_EQ(e.showMode, u8("新增"));
+             return e;
+         }},
+    };
+    leaveEachWay<frmMiseUpdate>(entries, ui, [&](frmMiseUpdate& e, const EditorCloseWay& way) {
+        way.close(e);
+        EXPECT_FALSE(e.isVisible());
+        EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    });
 }
 
 TEST_F(ImportEditorTest, TextThatNamesNoItemIsRefused)

@@ -516,8 +516,12 @@ void OrderEditorForm::enterAddMode(const std::function<void()>& keep)
         chkSubOrder_Click();
     }
     showMode = ModeAdd;
-    Filling quiet(filling_);
-    cmbBillAttr->setCurrentIndex(BillingNormal);
+    {
+        Filling quiet(filling_);
+        cmbBillAttr->setCurrentIndex(BillingNormal);
+    }
+    // The emptied fields are where the nurse starts from, not her work.
+    noteEntryBegun();
 }
 
 void OrderEditorForm::enterTemplateEditMode()

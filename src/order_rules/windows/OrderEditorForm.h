@@ -310,6 +310,7 @@ protected:
     // opened and emptied, what the editor keeps of the last entry put back
     // by keep (the ordering doctor …), the order a main order again (the
     // sub-order box's handler run for it), billed 正常计价, the mode 新增.
+    // Left as it stands, the entry asks nothing.
     void enterAddMode(const std::function<void()>& keep);
     // The edit mode of the template editors: the order's fields opened and
     // locked as the loaded order asks (enterEditMode), the frequency shown

@@ -140,7 +140,6 @@ void frmOrder::SetAddMode()
         txtEnterDoctor->setText(gLaunch.Operator);
         txtOrderDept->setText(GetDeptName(gLaunch.DeptCode));
     });
-    noteEntryBegun();
     chkSubOrder->setFocus(Qt::OtherFocusReason);
 }
 
