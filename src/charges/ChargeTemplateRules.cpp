@@ -5,6 +5,8 @@
 #include "platform/Currency.h"
 #include "platform/VbValue.h"
 
+#include <optional>
+
 
 void appendTemplateTag(std::string& tag, QByteArrayView templeNo, QByteArrayView makeDept, QByteArrayView inputCode)
 {
@@ -50,29 +52,89 @@ QString templateMoneyText(Currency amount)
     return Format(QVariant::fromValue(amount), QStringLiteral("0.00"));
 }
 
-TemplateItems templateItemsOf(int rows, const std::function<QString(int row, int col)>& cell,
-                              QStringList* notStored)
+namespace {
+
+// A price's leading number as money; nullopt past its range.
+std::optional<Currency> typedPrice(const QString& text)
+{
+    try {
+        return Currency::fromDouble(Val(text));
+    } catch (const AppError&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+QString templateLineText(const TemplateLine& line, int col)
+{
+    switch (col) {
+    case TemplateCol::No: return line.no;
+    case TemplateCol::ClassName: return line.className;
+    case TemplateCol::ItemName: return line.itemName;
+    case TemplateCol::Spec: return line.itemSpec;
+    case TemplateCol::Code: return line.itemCode;
+    case TemplateCol::Unit: return line.itemUnit;
+    case TemplateCol::ClassCode: return line.classCode;
+    case TemplateCol::Price: return shownPrice(line.price);
+    case TemplateCol::Amount: return line.amount;
+    case TemplateCol::Dept: return line.deptName;
+    case TemplateCol::DeptCode: return line.deptCode;
+    default: return QString();
+    }
+}
+
+bool takeTemplateLineText(TemplateLine& line, int col, const QString& text)
+{
+    switch (col) {
+    case TemplateCol::No: line.no = text; break;
+    case TemplateCol::ClassName: line.className = text; break;
+    case TemplateCol::ItemName: line.itemName = text; break;
+    case TemplateCol::Spec: line.itemSpec = text; break;
+    case TemplateCol::Code: line.itemCode = text; break;
+    case TemplateCol::Unit: line.itemUnit = text; break;
+    case TemplateCol::ClassCode: line.classCode = text; break;
+    case TemplateCol::Price: line.price = typedPrice(text).value_or(Currency()); break;
+    case TemplateCol::Amount: line.amount = text; break;
+    case TemplateCol::Dept: line.deptName = text; break;
+    case TemplateCol::DeptCode: line.deptCode = text; break;
+    default: return false;
+    }
+    return true;
+}
+
+bool templatePriceHeld(const QString& text) { return typedPrice(text).has_value(); }
+
+void clearTemplateItem(TemplateLine& line)
+{
+    for (QString* part : {&line.itemName, &line.itemCode, &line.itemSpec, &line.itemUnit, &line.deptName,
+                          &line.deptCode})
+        part->clear();
+    line.price = Currency();
+    line.amount = QStringLiteral("1");
+}
+
+TemplateItems templateItemsOf(const std::vector<TemplateLine>& lines, QStringList* notStored)
 {
     TemplateItems items;
-    for (int r = 1; r < rows; ++r) {
-        const double amount = Val(cell(r, TemplateCol::Amount));
-        if (Trim(cell(r, TemplateCol::Code)).isEmpty())
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const TemplateLine& line = lines[i];
+        const double amount = Val(line.amount);
+        if (Trim(line.itemCode).isEmpty())
             continue;
         if (!(amount > 0)) {
             if (notStored)
-                notStored->append(QStringLiteral("第%1行 %2: 数量不大于0")
-                                      .arg(r)
-                                      .arg(Trim(cell(r, TemplateCol::ItemName))));
+                notStored->append(QStringLiteral("第%1行 %2: 数量不大于0").arg(i + 1).arg(Trim(line.itemName)));
             continue;
         }
         TemplateItem item;
-        item.itemClass = cell(r, TemplateCol::ClassCode);
-        item.itemCode = cell(r, TemplateCol::Code);
-        item.itemName = cell(r, TemplateCol::ItemName);
-        item.itemSpec = cell(r, TemplateCol::Spec);
-        item.itemUnit = cell(r, TemplateCol::Unit);
-        item.performed = cell(r, TemplateCol::DeptCode);
-        item.price = float(Val(cell(r, TemplateCol::Price)));
+        item.itemClass = line.classCode;
+        item.itemCode = line.itemCode;
+        item.itemName = line.itemName;
+        item.itemSpec = line.itemSpec;
+        item.itemUnit = line.itemUnit;
+        item.performed = line.deptCode;
+        item.price = line.price;
         item.amount = float(amount);
         items.push_back(item);
     }

@@ -1,15 +1,14 @@
 #pragma once
 
+#include "platform/Currency.h"
 #include "servers/ChargeTemplates.h"
 
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <string>
 #include <vector>
 
-class Currency;
 struct PriceClass;
 
 // The maintenance window keeps a template's number, making department and
@@ -29,18 +28,48 @@ void SplitTemplateTag(QString& templeNo, QString& makeDept, QString& inputCode, 
 // class picked from it reaches the cell as its position in the table.
 QString classDropDownList(const std::vector<PriceClass>& classes);
 
-// A template's money as the item grids show it: two decimals ("12.50",
-// "6.00", "0.00").
+// A sum of a template's money as the picker's grid shows it: two decimals
+// ("12.50", "6.00", "0.00").
 QString templateMoneyText(Currency amount);
 
-// The items a save hands to the rules server: every row 1..rows-1 whose
-// amount (its leading number) is above 0 and that names an item code, in
-// row order. `cell(row, col)` reads the maintenance grid's columns. A row
-// that names an item and is left out for its amount goes to `notStored`, as
-// the line that tells the nurse so ("第2行 拆线: 数量不大于0"); a blank row
-// is no item and is not told.
-TemplateItems templateItemsOf(int rows, const std::function<QString(int row, int col)>& cell,
-                              QStringList* notStored = nullptr);
+// A template's item as the maintenance window keeps it behind its grid, as
+// read or as the nurse entered it: the grid shows each cell's text of it
+// (templateLineText), and a text typed or written into a cell goes into it
+// (takeTemplateLineText).
+struct TemplateLine {
+    QString no;          // 序号: the stored number, or the row's when added
+    QString className;   // as shown; the class is classCode's
+    QString itemName;
+    QString itemSpec;
+    QString itemCode;
+    QString itemUnit;
+    QString classCode;
+    Currency price;
+    QString amount;      // as read (CStr of the stored amount) or typed
+    QString deptName;    // 执行科室
+    QString deptCode;
+};
+
+// A cell of the maintenance grid (TemplateCol) of a line; the price with
+// the places the price list keeps (shownPrice).
+QString templateLineText(const TemplateLine& line, int col);
+// A text typed or written into a cell of the line, taken into it; a price
+// as its leading number, 0 when the text starts with none. False for a
+// column the line keeps nothing of.
+bool takeTemplateLineText(TemplateLine& line, int col, const QString& text);
+// A price text as a line takes it: false when its leading number is past
+// the range of money, which no line can hold.
+bool templatePriceHeld(const QString& text);
+// The line without its item (name, 规格, code, unit, department): price 0,
+// amount 1, its class kept.
+void clearTemplateItem(TemplateLine& line);
+
+// The items a save hands to the rules server: every line whose amount (its
+// leading number) is above 0 and that names an item code, in order. A line
+// that names an item and is left out for its amount goes to `notStored`,
+// as the line that tells the nurse so, by its grid row ("第2行 拆线:
+// 数量不大于0"); a blank line is no item and is not told.
+TemplateItems templateItemsOf(const std::vector<TemplateLine>& lines, QStringList* notStored = nullptr);
 
 // The maintenance grid's columns.
 namespace TemplateCol {

@@ -249,7 +249,11 @@ void ChargeEntryGrid::dropOnEsc()
     // The order editors keep a line whose quantity is only blanks; the
     // charge-sheet template counts blanks as no quantity.
     const QString quantity = grid_->TextMatrix(row, options_.columns.quantity);
-    if (last ? Trim(quantity).isEmpty() : quantity.isEmpty())
+    if (!(last ? Trim(quantity).isEmpty() : quantity.isEmpty()))
+        return;
+    if (owner_.dropLine)
+        owner_.dropLine(row);
+    else
         grid_->RemoveItem(row);
 }
 

@@ -108,6 +108,9 @@ struct ChargeEntryOwner {
     std::function<bool()> addLine;
     // Delete: the current line, when the owner allows it.
     std::function<void()> deleteLine;
+    // Esc drops the line of that row, which the owner removes from its
+    // lines (and so from the grid); unset: the grid's row is removed.
+    std::function<void(int row)> dropLine;
     // Esc, and Tab at the row's end, leave the grid (to the save button).
     std::function<void(Qt::FocusReason reason)> leave;
     // The hint for the cell the cursor moves to (the class list, how to

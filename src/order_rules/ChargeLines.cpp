@@ -15,9 +15,11 @@
 
 namespace {
 
+// A line carries its price as the list keeps it, to four places: the grid
+// shows it through its price format, the save sends it as it stands.
 QString priceText(Currency price)
 {
-    return singleText(price.toDouble());
+    return price.toString();
 }
 
 }  // namespace

@@ -1066,14 +1066,6 @@ void FlexGrid::setRowTexts(int row, QString* texts, int count)
     scheduleMerges();
 }
 
-void FlexGrid::setRowTexts(int row, const QStringView* texts, int count)
-{
-    std::vector<QString> copied;
-    for (int c = 0; c < count; ++c)
-        copied.push_back(texts[c].toString());
-    setRowTexts(row, copied.data(), count);
-}
-
 QString FlexGrid::Text() const { return TextMatrix(row_, col_); }
 void FlexGrid::setText(const QString& text) { setTextMatrix(row_, col_, text); }
 

@@ -143,8 +143,6 @@ public:
     // them one by one; for a window filling thousands of rows. The texts are
     // taken over: they are left empty.
     void setRowTexts(int row, QString* texts, int count);
-    // The same with the texts copied.
-    void setRowTexts(int row, const QStringView* texts, int count);
     // The current cell (Row, Col).
     QString Text() const;
     void setText(const QString& text);

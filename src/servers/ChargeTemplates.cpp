@@ -33,7 +33,7 @@ QString wardOfNewTemplate(Connection& db, const QString& deptCode, const QString
     return ward.Eof() ? deptCode : ward.Fields("ward_code").Text();
 }
 
-// Single-precision values as the four decimals the store keeps (3.3, not
+// A single-precision amount as the four decimals the store keeps (3.3, not
 // 3.2999999523).
 double fourPlaces(float value) { return Currency::fromDouble(double(value)).toDouble(); }
 
@@ -48,7 +48,7 @@ bool sameItems(const TemplateItems& a, const TemplateItems& b)
         const TemplateItem& y = b[i];
         if (x.itemClass != y.itemClass || x.itemCode != y.itemCode || x.itemName != y.itemName
             || x.itemSpec != y.itemSpec || x.itemUnit != y.itemUnit || x.performed != y.performed
-            || fourPlaces(x.price) != fourPlaces(y.price) || fourPlaces(x.amount) != fourPlaces(y.amount))
+            || x.price != y.price || fourPlaces(x.amount) != fourPlaces(y.amount))
             return false;
     }
     return true;
@@ -85,7 +85,7 @@ std::optional<TemplateState> TempleRules::storedState(Connection& db, const QStr
         item.itemSpec = textOf(items.Fields(3));
         item.itemUnit = textOf(items.Fields(4));
         item.performed = textOf(items.Fields(5));
-        item.price = items.Fields(6).IsNull() ? 0.0f : float(items.Fields(6).Cur().toDouble());
+        item.price = items.Fields(6).IsNull() ? Currency() : items.Fields(6).Cur();
         item.amount = items.Fields(7).IsNull() ? 0.0f : float(items.Fields(7).Dbl());
         state.items.push_back(item);
     }
@@ -205,7 +205,7 @@ QString TempleRules::Add(const QString& templeNo, const QString& name, const QSt
                                   " item_name, item_spec, item_unit, amount, price, performed)"
                                   " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                    {no, ++itemNo, item.itemClass, item.itemCode, item.itemName, item.itemSpec, item.itemUnit,
-                    fourPlaces(item.amount), fourPlaces(item.price), item.performed});
+                    fourPlaces(item.amount), QVariant::fromValue(item.price), item.performed});
     }
     tx.commit();
     return no;

@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "db/Recordset.h"
+#include "platform/Currency.h"
 #include "servers/ServerObject.h"
 
 #include <QString>
@@ -59,7 +60,7 @@ struct TemplateItem {
     QString itemSpec;
     QString itemUnit;
     QString performed;
-    float price = 0;
+    Currency price;   // to the four places the store keeps
     float amount = 0;
 };
 using TemplateItems = std::vector<TemplateItem>;

@@ -7,7 +7,6 @@
 #include "servers/ChargeTemplates.h"
 #include "support/Utf8.h"
 
-#include <QHash>
 
 namespace {
 
@@ -60,32 +59,55 @@ TEST(TemplateMoney, ShownWithTwoDecimals)
         EXPECT_EQ(templateMoneyText(Currency::fromRaw(c.raw)), QString::fromUtf8(c.shown)) << c.raw;
 }
 
-TEST(TemplateItems, OnlyRowsWithAnItemAndAnAmountAboveZeroAreStored)
+TEST(TemplateItems, OnlyLinesWithAnItemAndAnAmountAboveZeroAreStored)
 {
-    // class code, code, name, amount, price
-    const std::vector<QStringList> rows = {
-        {},
+    // class code, code, name, amount, price, as typed into the lines' cells
+    const std::vector<QStringList> typed = {
         {"E", "E001", "换药", "3盒", "12.5"},
         {"E", "E002", "拆线", "0", "8"},
         {"E", "", "", "2", "0"},
         {"C", "C001", "血常规", "", "20"},
         {"C", "C002", "尿常规", "0.5", "abc"},
     };
-    const QHash<int, int> field{{TemplateCol::ClassCode, 0}, {TemplateCol::Code, 1}, {TemplateCol::ItemName, 2},
-                                {TemplateCol::Amount, 3}, {TemplateCol::Price, 4}};
+    const int cols[] = {TemplateCol::ClassCode, TemplateCol::Code, TemplateCol::ItemName, TemplateCol::Amount,
+                        TemplateCol::Price};
+    std::vector<TemplateLine> lines;
+    for (const QStringList& texts : typed) {
+        TemplateLine& line = lines.emplace_back();
+        for (int i = 0; i < 5; ++i)
+            ASSERT_TRUE(takeTemplateLineText(line, cols[i], texts[i]));
+    }
     QStringList notStored;
-    const TemplateItems items = templateItemsOf(int(rows.size()), [&](int r, int c) {
-        return field.contains(c) ? rows[size_t(r)][field[c]] : QString();
-    }, &notStored);
-    // Rows that name an item and were left out are told, with the reason;
-    // the blank row 3 is no item.
+    const TemplateItems items = templateItemsOf(lines, &notStored);
+    // Lines that name an item and were left out are told, by their grid
+    // row, with the reason; the blank line 3 is no item.
     EXPECT_EQ(notStored, (QStringList{u8("第2行 拆线: 数量不大于0"), u8("第4行 血常规: 数量不大于0")}));
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].itemCode, QStringLiteral("E001"));
     EXPECT_FLOAT_EQ(items[0].amount, 3.0f);
-    EXPECT_FLOAT_EQ(items[0].price, 12.5f);
+    EXPECT_EQ(items[0].price, Currency::fromString(QStringLiteral("12.5")));
     EXPECT_EQ(items[1].itemCode, QStringLiteral("C002"));
-    EXPECT_FLOAT_EQ(items[1].price, 0.0f);
+    EXPECT_EQ(items[1].price, Currency());
+}
+
+// A line's price is shown with the four places the price list keeps, and
+// a typed price is kept to them, its leading number read.
+TEST(TemplateLines, APriceIsShownAndTakenWithThePriceListsPlaces)
+{
+    const struct {
+        const char* typed;
+        const char* shown;
+    } cases[] = {
+        {"2.975", "2.9750"},  {"1234.5678", "1234.5678"}, {"12.5", "12.5000"}, {"0", "0.0000"},
+        {"3元", "3.0000"},    {"abc", "0.0000"},           {"", "0.0000"},
+    };
+    for (const auto& c : cases) {
+        TemplateLine line;
+        ASSERT_TRUE(takeTemplateLineText(line, TemplateCol::Price, u8(c.typed)));
+        EXPECT_EQ(templateLineText(line, TemplateCol::Price).toStdString(), c.shown) << c.typed;
+        EXPECT_TRUE(templatePriceHeld(u8(c.typed))) << c.typed;
+    }
+    EXPECT_FALSE(templatePriceHeld(QStringLiteral("1e20")));
 }
 
 class TemplateServers : public ChargeTemplateStore
@@ -93,8 +115,8 @@ class TemplateServers : public ChargeTemplateStore
 protected:
     static TemplateItems twoItems()
     {
-        TemplateItem a{"E", "E001", u8("换药"), "", u8("次"), "0301", 12.5f, 3.0f};
-        TemplateItem b{"C", "C001", u8("血常规"), "/", u8("次"), "", 3.3f, 1.0f};
+        TemplateItem a{"E", "E001", u8("换药"), "", u8("次"), "0301", Currency::fromString("12.5"), 3.0f};
+        TemplateItem b{"C", "C001", u8("血常规"), "/", u8("次"), "", Currency::fromString("3.3"), 1.0f};
         return {a, b};
     }
     QString wardOf(const QString& no)

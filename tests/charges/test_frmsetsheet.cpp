@@ -97,13 +97,20 @@ protected:
         return !grid().isEditing();
     }
 
+    // Item rows added through the window until the grid has `rows`.
+    void rowsTo(int rows)
+    {
+        while (grid().Rows() < rows)
+            sheet->addItemRow(false);
+    }
+
     // A new template with one treatment row of amount `amount`.
     void addTemplate(const QString& name, const QString& amount)
     {
         sheet->mnuAddLab_Click();
         sheet->txtLab[NameBox]->setText(name);
         sheet->txtLab[InputBox]->setText(QStringLiteral("XMB"));
-        grid().setRows(2);
+        rowsTo(2);
         grid().setTextMatrix(1, ClassCode, QStringLiteral("E"));
         grid().setTextMatrix(1, Code, treatCode);
         grid().setTextMatrix(1, Name, treatName);
@@ -149,7 +156,7 @@ TEST_F(TemplateSheetTest, OpensWithTheWardsTemplatesAndTheFirstSelectedAndShown)
     EXPECT_EQ(cell(1, Code), treatCode);
     EXPECT_EQ(cell(1, Amount), QStringLiteral("2"));
     EXPECT_EQ(cell(1, Dept), u8("内科一"));
-    EXPECT_EQ(cell(3, Price), QStringLiteral("0.00"));  // money with two decimals
+    EXPECT_EQ(cell(3, Price), QStringLiteral("0.0000"));  // a price with the price list's places
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
 
     // A node is an item of one column whose text the tree shows and edits;
@@ -254,7 +261,7 @@ TEST_F(TemplateSheetTest, AddingSavesANewTemplateWithItsQualifyingRowsInTheWard)
     EXPECT_EQ(sheet->CurTempleNo, QString());
     // Rows without an amount or without an item are not stored; an item
     // left out is told, by its row and why.
-    grid().setRows(4);
+    rowsTo(4);
     grid().setTextMatrix(2, Code, QStringLiteral("C0001"));
     grid().setTextMatrix(2, Name, u8("血常规"));
     grid().setTextMatrix(2, Amount, QStringLiteral("0"));
@@ -359,7 +366,15 @@ TEST_F(TemplateSheetTest, SaveRefusesWhatCannotBeStoredAndSaysWhy)
         int focusBox;  // -1: none
     };
     const Case cases[] = {
-        {"no item rows", [](frmsetsheet& s) { s.vfgLabItems->setRows(1); }, "项目里没有数据，不能保存!", -1},
+        {"no item rows",
+         [this](frmsetsheet& s) {
+             ui.queueAnswer(vbOK);
+             s.vfgLabItems->setRow(1);
+             s.deleteItemRow(false);
+             ASSERT_EQ(s.vfgLabItems->Rows(), 1);
+             ui.clear();
+         },
+         "项目里没有数据，不能保存!", -1},
         {"no name", [](frmsetsheet& s) { s.txtLab[NameBox]->clear(); }, "请输入模板名称!", NameBox},
         {"no input code", [](frmsetsheet& s) { s.txtLab[InputBox]->clear(); }, "请输入输入码!", InputBox},
     };
@@ -500,7 +515,7 @@ TEST_F(TemplateSheetTest, ClassIsTakenByNumberOrNameAndARowAlwaysEndsWithOne)
         EXPECT_EQ(cell(1, ClassCode), QString::fromLatin1(c.classCode));
         EXPECT_EQ(cell(1, Code), c.rowKept ? treatCode : QString());
         if (!c.rowKept) {
-            EXPECT_EQ(cell(1, Price), QStringLiteral("0.00"));
+            EXPECT_EQ(cell(1, Price), QStringLiteral("0.0000"));
             EXPECT_EQ(cell(1, Amount), QStringLiteral("1"));
         }
     }
@@ -524,7 +539,7 @@ TEST_F(TemplateSheetTest, ItemByPinyinFillsTheRowAndANameWithoutClassEmptiesIt)
     EXPECT_EQ(cell(1, Name), u8("血常规"));
     EXPECT_EQ(cell(1, Code), QStringLiteral("C0001"));
     EXPECT_EQ(cell(1, Unit), u8("次"));
-    EXPECT_EQ(cell(1, Price), QStringLiteral("20.00"));
+    EXPECT_EQ(cell(1, Price), QStringLiteral("20.0000"));
     EXPECT_EQ(grid().Col(), Amount);
     EXPECT_TRUE(type(1, Amount, QStringLiteral("2")));
     EXPECT_EQ(grid().Col(), Dept);
@@ -642,6 +657,98 @@ TEST_F(TemplateSheetTest, ARowIsInsertedAndFilledWithTheKeyboardAlone)
     EXPECT_EQ(grid().Col(), Class);
     EXPECT_EQ(focused(), &grid());
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+}
+
+// The items are kept behind the grid and saved from there, as the nurse
+// left them with keys and clicks after a print-out of the template: an
+// amount typed over a row, a row deleted, a row inserted and filled, an
+// empty one added and dropped again. A price shows and is stored with the
+// places the price list keeps.
+TEST_F(TemplateSheetTest, RowsEditedAddedAndDeletedAreStoredAsShown)
+{
+    store->execute(QStringLiteral("update hiscomm.price_list set price = 1234.5678 where item_code = 'C0001'"));
+    store->execute(QStringLiteral("update hiscomm.templet_detail set price = 2.975 where templeno = '90'"
+                                  " and item_no = 3"));
+    click(2);
+    ASSERT_EQ(grid().Rows(), 4);
+    EXPECT_EQ(cell(3, Price).toStdString(), "2.9750");
+    const QStringList before = storedItems("90");
+    ASSERT_EQ(before.size(), 3);
+    sheet->mnuEditLab_Click();
+    {
+        ShownModally<FrmPrintPre> preview;
+        QTest::mouseClick(sheet->cmdPrint, Qt::LeftButton);
+        ASSERT_TRUE(preview.shown);
+    }
+    const auto focused = [] { return QApplication::focusWidget(); };
+    grid().setFocus();
+    grid().Select(1, Amount);
+    typeToFocus(QStringLiteral("4"));
+    QTest::keyClick(focused(), Qt::Key_Return);
+    ASSERT_EQ(cell(1, Amount), "4");
+
+    grid().Select(2, Class);
+    ui.queueAnswer(vbOK);
+    QTest::keyClick(focused(), Qt::Key_Delete);
+    ASSERT_EQ(grid().Rows(), 3);
+    EXPECT_EQ(cell(2, Code), QStringLiteral("FREE1"));
+
+    grid().Select(2, Class);
+    QTest::keyClick(focused(), Qt::Key_Insert);
+    ASSERT_EQ(grid().Rows(), 4);
+    ASSERT_EQ(grid().Row(), 3);
+    QTest::keyClick(focused(), Qt::Key_3);
+    QTest::keyClick(focused(), Qt::Key_Enter, Qt::KeypadModifier);
+    typeToFocus(QStringLiteral("xcg"));
+    QTest::keyClick(focused(), Qt::Key_Return);
+    ASSERT_EQ(cell(3, Code), QStringLiteral("C0001"));
+    EXPECT_EQ(cell(3, Price).toStdString(), "1234.5678");
+    typeToFocus(QStringLiteral("2"));
+    QTest::keyClick(focused(), Qt::Key_Return);
+    ASSERT_EQ(grid().Col(), Dept);
+    // Tab past the last row adds an empty one; Esc drops it again.
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    ASSERT_EQ(grid().Rows(), 5);
+    QTest::keyClick(focused(), Qt::Key_Escape);
+    ASSERT_EQ(grid().Rows(), 4);
+
+    ui.clear();
+    QTest::mouseClick(sheet->cmdSave, Qt::LeftButton);
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    QStringList first = before[0].split(u'|');
+    first[3] = QStringLiteral("4");
+    const QStringList expected{first.join(u'|'), before[2], u8("C|C0001|血常规|2|1234.5678|")};
+    EXPECT_EQ(storedItems("90").join(u'/').toStdString(), expected.join(u'/').toStdString());
+    EXPECT_EQ(before[2].section(u'|', 4, 4).toStdString(), "2.975");
+    // Shown again as stored.
+    ASSERT_EQ(grid().Rows(), 4);
+    EXPECT_EQ(cell(3, Price).toStdString(), "1234.5678");
+    EXPECT_EQ(cell(2, Price).toStdString(), "2.9750");
+}
+
+// A price typed over a row's is kept to the price list's four places; one
+// past what money holds is refused in the hint line, the editor left open.
+TEST_F(TemplateSheetTest, ATypedPriceIsKeptToFourPlacesOrRefusedWhenNoLineHoldsIt)
+{
+    click(2);
+    sheet->mnuEditLab_Click();
+    const auto focused = [] { return QApplication::focusWidget(); };
+    grid().setFocus();
+    grid().Select(1, Price);
+    typeToFocus(QStringLiteral("1e20"));
+    QTest::keyClick(focused(), Qt::Key_Return);
+    EXPECT_TRUE(grid().isEditing());
+    EXPECT_EQ(sheet->labHint->text(), u8("单价太大"));
+    QTest::keyClick(focused(), Qt::Key_Escape);
+    ASSERT_FALSE(grid().isEditing());
+    grid().Select(1, Price);
+    typeToFocus(QStringLiteral("12.34567"));
+    QTest::keyClick(focused(), Qt::Key_Return);
+    EXPECT_FALSE(grid().isEditing());
+    EXPECT_EQ(cell(1, Price).toStdString(), "12.3457");
+    QTest::mouseClick(sheet->cmdSave, Qt::LeftButton);
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    EXPECT_EQ(storedItems("90").value(0).section(u'|', 4, 4).toStdString(), "12.3457");
 }
 
 // A picked item takes the performing department the charge sheet gives a

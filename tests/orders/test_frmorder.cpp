@@ -1469,6 +1469,23 @@ TEST_F(OrderEditorGrid, ATypedQuantityIsTheQuantityStored)
     }
 }
 
+// A list price of four places is charged as listed: the line carries it to
+// the stored charge line whole, never rounded on the way.
+TEST_F(OrderEditorGrid, AListPriceOfFourPlacesIsStoredAsListed)
+{
+    store->execute(QStringLiteral("update hiscomm.price_list set price = 1234.5678 where item_code = 'H0001'"));
+    showPatient(QStringLiteral("01"));
+    frmOrder& e = openNew();
+    typeNursingOrder(e);
+    enterChargeLineAndSave(e, ui, QStringLiteral("H"), QStringLiteral("TJHL"));
+    Recordset stored = store->execute(QStringLiteral("select price from ordadm.dbo.order_costs"
+                                                     " where patient_id = ? and order_no = ? and item_code = 'H0001'"),
+                                      {list->patientId(), e.Orderno});
+    ASSERT_EQ(stored.RecordCount(), 1);
+    EXPECT_EQ(stored.Fields("price").Cur().toString().toStdString(), "1234.5678");
+    e.hide();
+}
+
 // A quantity typed with keys is taken as the number the nurse sees or
 // refused in the hint line, saying why, without a box: one too large for a
 // bill line, or written with thousands commas, never reaches the save as

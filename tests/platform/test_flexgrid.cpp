@@ -1065,7 +1065,7 @@ TEST_F(FlexGridWidget, TickCellsReadTheirTextAsANumberOrTrue)
     }
 }
 
-// A row written whole, from its texts or views of them, notes the ticked text of
+// A row written whole notes the ticked text of
 // each column with boxes as the row written cell by cell does, whichever
 // columns have boxes: several, one past the row's texts, one that has them
 // no longer, one removed and added again and given boxes after the row was
@@ -1092,7 +1092,7 @@ TEST(FlexGrid, RowsWrittenWholeNoteTheTickedTextOfEachBoxColumn)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        enum How { ByCells, Views, WholeRow };
+        enum How { ByCells, WholeRow };
         auto write = [&c](FlexGrid& grid, How how) {
             grid.resize(600, 200);
             grid.setCols(4);
@@ -1111,9 +1111,6 @@ TEST(FlexGrid, RowsWrittenWholeNoteTheTickedTextOfEachBoxColumn)
                 texts.push_back(QString::fromLatin1(c.texts[col]));
             if (how == WholeRow) {
                 grid.setRowTexts(2, texts.data(), c.count);
-            } else if (how == Views) {
-                const std::vector<QStringView> views(texts.begin(), texts.end());
-                grid.setRowTexts(2, views.data(), c.count);
             } else {
                 for (int col = 0; col < c.count; ++col)
                     grid.setTextMatrix(2, col, texts[size_t(col)]);
@@ -1122,9 +1119,8 @@ TEST(FlexGrid, RowsWrittenWholeNoteTheTickedTextOfEachBoxColumn)
                 grid.setColDataType(col, flexDTBoolean);
             grid.show();
         };
-        FlexGrid byCells, views, wholeRow;
+        FlexGrid byCells, wholeRow;
         write(byCells, ByCells);
-        write(views, Views);
         write(wholeRow, WholeRow);
         // What a tick writes into an unticked box of each column.
         for (int col = 0; col < 4; ++col) {
@@ -1132,7 +1128,7 @@ TEST(FlexGrid, RowsWrittenWholeNoteTheTickedTextOfEachBoxColumn)
                 continue;
             SCOPED_TRACE(col);
             QStringList written;
-            for (FlexGrid* grid : {&byCells, &views, &wholeRow}) {
+            for (FlexGrid* grid : {&byCells, &wholeRow}) {
                 grid->setTextMatrix(1, col, "0");
                 grid->Select(1, col);
                 sendKey(grid, Qt::Key_Space, " ");
@@ -1140,7 +1136,6 @@ TEST(FlexGrid, RowsWrittenWholeNoteTheTickedTextOfEachBoxColumn)
             }
             EXPECT_EQ(written[0], QLatin1StringView(c.ticks[col]));
             EXPECT_EQ(written[1], written[0]);
-            EXPECT_EQ(written[2], written[0]);
         }
     }
 }
@@ -1524,14 +1519,13 @@ TEST(FlexGrid, RefillTellsTheViewsOfTheRowsThenOfTheirTexts)
 
 TEST(FlexGrid, RowWrittenAtOnceIsTheRowWrittenCellByCell)
 {
-    // Texts handed over as strings or as views.
+    // With a column of tick boxes and without.
     struct Mode
     {
         const char* name;
-        bool views;
         bool tickColumn;
     };
-    const Mode modes[] = {{"strings", false, true}, {"views, tick column", true, true}, {"views", true, false}};
+    const Mode modes[] = {{"tick column", true}, {"no tick column", false}};
     for (const Mode& mode : modes) {
         SCOPED_TRACE(mode.name);
         auto makeGrid = [&mode] {
@@ -1545,13 +1539,8 @@ TEST(FlexGrid, RowWrittenAtOnceIsTheRowWrittenCellByCell)
             grid->setTextMatrix(1, 0, "a");
             return grid;
         };
-        auto writeAtOnce = [&mode](FlexGrid& grid, int row, QString* texts, int count) {
-            if (!mode.views) {
-                grid.setRowTexts(row, texts, count);
-                return;
-            }
-            std::vector<QStringView> views(texts, texts + count);
-            grid.setRowTexts(row, views.data(), count);
+        auto writeAtOnce = [](FlexGrid& grid, int row, QString* texts, int count) {
+            grid.setRowTexts(row, texts, count);
         };
         QString texts[] = {"a", "", "Y"};
         auto byCells = makeGrid();
@@ -1775,7 +1764,7 @@ TEST(FlexGrid, RowsWrittenInTurnNoteTheLastTickedTextWhateverItsRows)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.ticks));
-        enum How { ByCells, Strings, Views };
+        enum How { ByCells, Strings };
         const int n = int(c.ticks.size());
         auto write = [&](FlexGrid& grid, How how) {
             grid.resize(600, 200);
@@ -1785,28 +1774,24 @@ TEST(FlexGrid, RowsWrittenInTurnNoteTheLastTickedTextWhateverItsRows)
             grid.setColDataType(0, flexDTBoolean);
             for (int r = 1; r <= n; ++r) {
                 QString texts[] = {QString::fromLatin1(c.ticks[size_t(r - 1)]), QStringLiteral("医嘱")};
-                const QStringView views[] = {texts[0], texts[1]};
                 if (how == ByCells) {
                     grid.setTextMatrix(r, 0, texts[0]);
                     grid.setTextMatrix(r, 1, texts[1]);
-                } else if (how == Views) {
-                    grid.setRowTexts(r, views, 2);
                 } else {
                     grid.setRowTexts(r, texts, 2);
                 }
             }
             grid.show();
         };
-        FlexGrid byCells, strings, views;
+        FlexGrid byCells, strings;
         write(byCells, ByCells);
         write(strings, Strings);
-        write(views, Views);
-        for (FlexGrid* grid : {&byCells, &strings, &views}) {
+        for (FlexGrid* grid : {&byCells, &strings}) {
             grid->setTextMatrix(n + 1, 0, "0");
             grid->Select(n + 1, 0);
             sendKey(grid, Qt::Key_Space, " ");
             EXPECT_EQ(grid->TextMatrix(n + 1, 0).toStdString(), c.written)
-                << (grid == &byCells ? "cell by cell" : grid == &strings ? "strings" : "views");
+                << (grid == &byCells ? "cell by cell" : "strings");
             for (int r = 1; r <= n; ++r)
                 EXPECT_EQ(grid->TextMatrix(r, 0).toStdString(), c.ticks[size_t(r - 1)]);
         }

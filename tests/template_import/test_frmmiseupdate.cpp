@@ -580,7 +580,13 @@ TEST_F(ImportEditorTest, ALineStoredWithoutQuantityOrPriceIsNotChargedAtZero)
 // (the list's price at the patient's rate), and that price is stored.
 TEST_F(ImportEditorTest, ALineAddedShowsThePriceItIsChargedAt)
 {
-    for (const char* chargeType : {"自费", "公费"}) {
+    // A list price of four places, charged whole at the patient's rate.
+    store->execute(QStringLiteral("update hiscomm.price_list set price = 1234.5678 where item_code = 'E0006'"));
+    const struct {
+        const char* chargeType;
+        const char* charged;
+    } cases[] = {{"自费", "1234.5678"}, {"公费", "1049.3826"}};
+    for (const auto& [chargeType, expected] : cases) {
         SCOPED_TRACE(chargeType);
         resetImportedOrders();
         window.header.patient.chargeType = u8(chargeType);
@@ -608,6 +614,7 @@ TEST_F(ImportEditorTest, ALineAddedShowsThePriceItIsChargedAt)
                                   " and order_no = ? and order_sub_no = 1 and item_code = 'E0006'"),
                    {Patient, editor->Orderno});
         EXPECT_DOUBLE_EQ(CDbl(charged), Val(shown)) << shown.toStdString();
+        EXPECT_EQ(charged.value<Currency>().toString().toStdString(), expected);
         EXPECT_EQ(g->TextMatrix(4, CostPrice), shown);
         editor->hide();
     }

@@ -447,6 +447,21 @@ TEST_F(TemplateEditorTest, ATypedQuantityIsTheQuantityStored)
     e.hide();
 }
 
+// A list price of four places is stored in the template as listed, never
+// rounded on the way.
+TEST_F(TemplateEditorTest, AListPriceOfFourPlacesIsStoredAsListed)
+{
+    store->execute(QStringLiteral("update hiscomm.price_list set price = 1234.5678 where item_code = 'H0001'"));
+    frmMiseAdd& e = openAt(1);
+    e.cbEdit_Click();
+    enterChargeLineAndSave(e, ui, QStringLiteral("H"), QStringLiteral("TJHL"));
+    Recordset stored = store->execute(QStringLiteral("select price from ordadm.mise_order_costs"
+                                                     " where MisOrdTempNo = '1' and order_no = 1 and item_code = 'H0001'"));
+    ASSERT_EQ(stored.RecordCount(), 1) << storedLines(1).join(u' ').toStdString();
+    EXPECT_EQ(stored.Fields("price").Cur().toString().toStdString(), "1234.5678");
+    e.hide();
+}
+
 // A change over one made elsewhere is refused with a message that says the
 // order was read again: the editor then shows it as stored, and a change
 // made from there is saved.

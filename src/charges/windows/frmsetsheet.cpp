@@ -57,16 +57,6 @@ namespace ItemField {
 enum : int { Class = 0, No, Name, Code, Spec, Unit, Amount, Price, Performed };
 }
 
-// An amount's double as CDbl gives it, the nearest to its decimals: the
-// division makes that at once while the raw count is exact as a double.
-double amountAsDouble(Currency amount)
-{
-    constexpr qint64 exact = qint64(1) << 53;
-    if (amount.raw() > -exact && amount.raw() < exact)
-        return amount.toDouble();
-    return CDbl(QVariant::fromValue(amount));
-}
-
 // Steps a handler takes each on its own: a failing one is passed over.
 template <class Step>
 void passOver(Step&& step)
@@ -188,9 +178,9 @@ frmsetsheet::frmsetsheet(QWidget* parent) : ChargeTemplateWindow(QStringLiteral(
         if (!editing())
             return false;
         if (col == TemplateCol::ClassName)
-            oldClass_ = vfgLabItems->TextMatrix(row, TemplateCol::ClassCode);
+            oldClass_ = line(row).classCode;
         // The pharmacy prices and measures drugs: only their class changes.
-        if (isDrugChargeClass(vfgLabItems->TextMatrix(row, TemplateCol::ClassCode)) && col != TemplateCol::ClassName)
+        if (isDrugChargeClass(line(row).classCode) && col != TemplateCol::ClassName)
             return false;
         if (col == TemplateCol::No || col == TemplateCol::Spec || col == TemplateCol::Code
             || col == TemplateCol::ClassCode) {
@@ -200,23 +190,24 @@ frmsetsheet::frmsetsheet(QWidget* parent) : ChargeTemplateWindow(QStringLiteral(
         return true;
     };
     owner.itemPicked = [this](int row, const QString& classCode, const PriceItemInfo& item) {
-        FlexGrid& g = *vfgLabItems;
         SetItemClass(classCode, row);
-        g.setTextMatrix(row, TemplateCol::Code, item.ItemCode);
-        g.setTextMatrix(row, TemplateCol::ItemName, item.ItemName);
-        g.setTextMatrix(row, TemplateCol::Spec, item.ItemSpec);
-        g.setTextMatrix(row, TemplateCol::ClassCode, classCode);
-        g.setTextMatrix(row, TemplateCol::Price, templateMoneyText(item.Price));
-        g.setTextMatrix(row, TemplateCol::Unit, item.Units);
+        TemplateLine& picked = line(row);
+        picked.itemCode = item.ItemCode;
+        picked.itemName = item.ItemName;
+        picked.itemSpec = item.ItemSpec;
+        picked.price = item.Price;
+        picked.itemUnit = item.Units;
         // Stored with the department the charge sheet gives a line it picks,
         // so that an imported line is charged to one.
         if (const std::optional<ChargeSheet::PerformingDept> performer = ChargeSheet::pickedItemPerformer()) {
-            g.setTextMatrix(row, TemplateCol::Dept, performer->name);
-            g.setTextMatrix(row, TemplateCol::DeptCode, performer->code);
+            picked.deptName = performer->name;
+            picked.deptCode = performer->code;
         }
+        lineChanged(row);
     };
     owner.clearLine = [this](int row) { ClearItemRow(row); };
     owner.deleteLine = [this] { deleteItemRow(true); };
+    owner.dropLine = [this](int row) { lines_->remove(row - 1); };
     owner.nextCell = [this] { MoveToNextItemCell(); };
     owner.showRefusal = [this](const QString& why) { showStoredText(labHint, why); };
     // A quantity that is no number, or more than a bill line holds, is
@@ -226,21 +217,28 @@ frmsetsheet::frmsetsheet(QWidget* parent) : ChargeTemplateWindow(QStringLiteral(
         const QuantityReading read = readTypedQuantity(typed, true);
         if (read.fault == QuantityFault::None || Trim(typed).isEmpty())
             return true;
-        showStoredText(labHint, quantityRefusedHint(vfgLabItems->TextMatrix(row, TemplateCol::Amount), read.fault, true));
+        showStoredText(labHint, quantityRefusedHint(line(row).amount, read.fault, true));
         return false;
     };
     itemEntry = new ChargeEntryGrid(vfgLabItems, options, owner);
 
     // After the entry's own checks: a name the price list did not fill
-    // empties its row; a cleared department takes its code with it.
+    // empties its row; a cleared department takes its code with it; a price
+    // past what money holds is refused, as no line can keep it.
     connect(vfgLabItems, &FlexGrid::ValidateEdit, this, [this](int row, int col, bool& cancel) {
         guarded([&] {
             if (col == TemplateCol::ItemName && !cancel && !CheckOutpClass(row)) {
                 ClearItemRow(row);
-                vfgLabItems->setEditText(vfgLabItems->TextMatrix(row, TemplateCol::ItemName));
+                vfgLabItems->setEditText(line(row).itemName);
             }
-            else if (col == TemplateCol::Dept && vfgLabItems->EditText().isEmpty())
-                vfgLabItems->setTextMatrix(row, TemplateCol::DeptCode, QString());
+            else if (col == TemplateCol::Dept && vfgLabItems->EditText().isEmpty()) {
+                line(row).deptCode.clear();
+                lineChanged(row);
+            }
+            else if (col == TemplateCol::Price && !cancel && !templatePriceHeld(vfgLabItems->EditText())) {
+                showStoredText(labHint, QStringLiteral("单价太大"));
+                cancel = true;
+            }
         });
     });
     connect(vfgLabItems, &FlexGrid::AfterEdit, this, [this](int row, int col) {
@@ -248,6 +246,7 @@ frmsetsheet::frmsetsheet(QWidget* parent) : ChargeTemplateWindow(QStringLiteral(
             guarded([&] { classCommitted(row); });
     });
 
+    showLines({});
     passOver([this] { InitItemGrid(); });
     passOver([this] { LoadLabSheet(); });
 }
@@ -329,15 +328,10 @@ void frmsetsheet::SetLabItemList(const QString& name, const QString& key)
         // row's fields are read in their order, so that one that cannot be
         // read fails as the reading of the set did.
         auto readAs = std::make_unique<TemplateState>(TemplateState{name, dept, input, {}});
-        struct Shown {
-            QString no;
-            QString amount;
-            Currency price;
-        };
-        std::vector<Shown> shown;
+        std::vector<TemplateLine> lines;
         detail->eachItem(Trim(no), [&](RowShape::ShapedRow& row) {
             TemplateItem item;
-            Shown& line = shown.emplace_back();
+            TemplateLine& line = lines.emplace_back();
             item.itemClass = row.Text(ItemField::Class);
             line.no = QString::number(row.Lng(ItemField::No));
             item.itemName = row.Text(ItemField::Name);
@@ -347,53 +341,51 @@ void frmsetsheet::SetLabItemList(const QString& name, const QString& key)
             const double amount = row.Dbl(ItemField::Amount);
             line.amount = CStr(QVariant(amount));
             item.amount = float(amount);
-            line.price = row.Cur(ItemField::Price);
-            item.price = float(amountAsDouble(line.price));
+            item.price = row.Cur(ItemField::Price);
             item.performed = row.Text(ItemField::Performed);
+            line.classCode = item.itemClass;
+            line.itemName = item.itemName;
+            line.itemCode = item.itemCode;
+            line.itemSpec = item.itemSpec;
+            line.itemUnit = item.itemUnit;
+            line.price = item.price;
+            line.deptCode = item.performed;
             readAs->items.push_back(std::move(item));
         });
-        // The grid and header always show the template named: one without
-        // items shows empty, so a save never stores another's items under it.
-        showHeader(name, no, dept, input);
-        FlexGrid& g = *vfgLabItems;
         // A template's items are mostly performed by a few departments, and
         // follow one another by class.
         QHash<QString, QString> deptNames;
         QString classCode, className;
         bool classNamed = false;
-        // The grid is not emptied first: the refill writes its rows over
-        // those it has, and the views keep the rows that stay, where an
-        // emptied grid would have them drop every row and lay out as many
-        // again. A template that could not be read left the grid as it was
-        // above.
-        g.refillRows(1, int(shown.size()), [&](int r) {
-            const TemplateItem& item = readAs->items[size_t(r - 1)];
-            const Shown& line = shown[size_t(r - 1)];
-            auto dept = deptNames.find(item.performed);
+        for (TemplateLine& line : lines) {
+            auto dept = deptNames.find(line.deptCode);
             if (dept == deptNames.end())
-                dept = deptNames.insert(item.performed, GetDeptName(item.performed));
-            if (!classNamed || item.itemClass != classCode) {
-                classCode = item.itemClass;
+                dept = deptNames.insert(line.deptCode, GetDeptName(line.deptCode));
+            line.deptName = *dept;
+            if (!classNamed || line.classCode != classCode) {
+                classCode = line.classCode;
                 className = chargeClassName(gPriceClasses, classCode);
                 classNamed = true;
             }
-            const QString priceText = templateMoneyText(line.price);
-            QStringView texts[11];
-            texts[TemplateCol::No] = line.no;
-            texts[TemplateCol::ClassName] = className;
-            texts[TemplateCol::ItemName] = item.itemName;
-            texts[TemplateCol::Spec] = item.itemSpec;
-            texts[TemplateCol::Code] = item.itemCode;
-            texts[TemplateCol::Unit] = item.itemUnit;
-            texts[TemplateCol::ClassCode] = item.itemClass;
-            texts[TemplateCol::Price] = priceText;
-            texts[TemplateCol::Amount] = line.amount;
-            texts[TemplateCol::Dept] = *dept;
-            texts[TemplateCol::DeptCode] = item.performed;
-            g.setRowTexts(r, texts, 11);
-        });
+            line.className = className;
+        }
+        // The grid and header always show the template named: one without
+        // items shows empty, so a save never stores another's items under it.
+        // A template that could not be read left them as they were above.
+        showHeader(name, no, dept, input);
+        showLines(std::move(lines));
         readAs_ = std::move(readAs);
     });
+}
+
+void frmsetsheet::showLines(std::vector<TemplateLine> lines)
+{
+    lines_ = std::make_shared<TypedRows<TemplateLine>>(std::move(lines), &templateLineText);
+    lines_->takeEdits(&takeTemplateLineText);
+    // The rows are written over those the grid has: the views keep the
+    // rows that stay, where an emptied grid would have them drop every row
+    // and lay out as many again.
+    vfgLabItems->setRowSource(1, lines_);
 }
 
 int frmsetsheet::nodeOf(const QString& templeNo) const
@@ -443,7 +435,7 @@ void frmsetsheet::setEditingState(const QString& mode)
 void frmsetsheet::mnuAddLab_Click()
 {
     passOver([this] { setEditingState(kAdding); });
-    passOver([this] { vfgLabItems->setRows(1); });
+    passOver([this] { showLines({}); });
     passOver([this] { txtLab[HeaderBox::Name]->setFocus(); });
     passOver([this] {
         txtLab[HeaderBox::Dept]->setText(GetDeptName(gSysParam.Ward_Code));
@@ -482,7 +474,7 @@ void frmsetsheet::mnuEditLab_Click()
 
 void frmsetsheet::emptyTemplate()
 {
-    vfgLabItems->setRows(1);
+    showLines({});
     txtLab[HeaderBox::Name]->clear();
     CurTempleNo.clear();
     LastTempleNo.clear();
@@ -490,7 +482,7 @@ void frmsetsheet::emptyTemplate()
 
 void frmsetsheet::CmdSave_Click()
 {
-    if (vfgLabItems->Rows() == 1) {
+    if (lines_->rowCount() == 0) {
         MsgBox(QStringLiteral("项目里没有数据，不能保存!"), vbInformation, QStringLiteral("提示"));
         return;
     }
@@ -508,10 +500,8 @@ void frmsetsheet::CmdSave_Click()
         auto rules = CreateObjectAs<TempleRules>(QString::fromLatin1(TempleRules::ProgId));
         if (!rules)
             throw AppError(-1, kSetupSource, QStringLiteral("CmdSave_Click 不能创建对象 wyncote.TempleRules"));
-        const FlexGrid& g = *vfgLabItems;
         QStringList notStored;
-        const TemplateItems items =
-            templateItemsOf(g.Rows(), [&g](int r, int c) { return g.TextMatrix(r, c); }, &notStored);
+        const TemplateItems items = templateItemsOf(lines_->rows(), &notStored);
         std::optional<TemplateState> readAs;
         if (!Trim(CurTempleNo).isEmpty() && readAs_)
             readAs = *readAs_;
@@ -619,10 +609,16 @@ void frmsetsheet::cmdPrint_Click()
     if (g.Rows() <= 1)
         return;
     const int highLight = g.HighLight();
+    // Coloured for the picture, row 1 holds cells of its own: afterwards it
+    // shows its line again, so that what is typed into it goes on reaching
+    // the line that is saved.
     const auto restore = [&] {
         passOver([&] { g.setColHidden(TemplateCol::No, true); });
         passOver([&] { g.setHighLight(highLight); });
-        passOver([&] { g.setCellBackColor(1, 1, 1, g.Cols() - 1, toQColor(0x80000018u)); });
+        passOver([&] {
+            if (lines_->rowCount() > 0)
+                g.showSourceRow(1, 0);
+        });
     };
     std::unique_ptr<WaitCursor> busy = std::make_unique<WaitCursor>();
     try {
@@ -736,31 +732,29 @@ void frmsetsheet::txtLab_Validate(int index, bool& cancel)
 
 void frmsetsheet::SetItemClass(const QString& classCode, int row)
 {
-    vfgLabItems->setTextMatrix(row, TemplateCol::ClassCode, classCode);
+    TemplateLine& classed = line(row);
+    classed.classCode = classCode;
     const QString name = chargeClassName(gPriceClasses, classCode);
     if (!name.isEmpty())
-        vfgLabItems->setTextMatrix(row, TemplateCol::ClassName, name);
+        classed.className = name;
+    lineChanged(row);
 }
 
 void frmsetsheet::ClearItemRow(int row)
 {
-    FlexGrid& g = *vfgLabItems;
-    for (int c : {TemplateCol::ItemName, TemplateCol::Code, TemplateCol::Spec, TemplateCol::Unit, TemplateCol::Dept,
-                  TemplateCol::DeptCode})
-        g.setTextMatrix(row, c, QString());
-    g.setTextMatrix(row, TemplateCol::Price, templateMoneyText(Currency()));
-    g.setTextMatrix(row, TemplateCol::Amount, QStringLiteral("1"));
+    clearTemplateItem(line(row));
+    lineChanged(row);
 }
 
 bool frmsetsheet::CheckOutpClass(int row)
 {
-    const FlexGrid& g = *vfgLabItems;
-    if (Trim(g.TextMatrix(row, TemplateCol::ItemName)).isEmpty() || Trim(g.TextMatrix(row, TemplateCol::Code)).isEmpty()) {
+    const TemplateLine& checked = line(row);
+    if (Trim(checked.itemName).isEmpty() || Trim(checked.itemCode).isEmpty()) {
         ClearItemRow(row);
         return false;
     }
-    if (Trim(g.TextMatrix(row, TemplateCol::ClassCode)).isEmpty()) {
-        MsgBox(QStringLiteral("项目<") + g.TextMatrix(row, TemplateCol::ItemName)
+    if (Trim(checked.classCode).isEmpty()) {
+        MsgBox(QStringLiteral("项目<") + checked.itemName
                    + QStringLiteral(">的门诊分类没有设置！\r\n请与价表维护人员联系!"),
                vbInformation, QStringLiteral("门诊划价"));
         return false;
@@ -770,19 +764,17 @@ bool frmsetsheet::CheckOutpClass(int row)
 
 void frmsetsheet::classCommitted(int row)
 {
-    FlexGrid& g = *vfgLabItems;
     if (gPriceClasses.empty())
         return;
     // A row always ends with a class: one that the text names (its position
     // or its name), else the first of the table.
-    const std::optional<std::size_t> named = numberedOrNamedClass(g.TextMatrix(row, TemplateCol::ClassName),
-                                                                  gPriceClasses);
+    const std::optional<std::size_t> named = numberedOrNamedClass(line(row).className, gPriceClasses);
     const PriceClass& cls = gPriceClasses[named.value_or(0)];
-    g.setTextMatrix(row, TemplateCol::ClassName, cls.ClassName);
+    line(row).className = cls.ClassName;
     SetItemClass(cls.ClassCode, row);
-    if (g.TextMatrix(row, TemplateCol::ClassCode) != oldClass_)
+    if (line(row).classCode != oldClass_)
         ClearItemRow(row);
-    oldClass_ = g.TextMatrix(row, TemplateCol::ClassCode);
+    oldClass_ = line(row).classCode;
 }
 
 void frmsetsheet::addItemRow(bool moveCursor)
@@ -791,18 +783,15 @@ void frmsetsheet::addItemRow(bool moveCursor)
         return;
     FlexGrid& g = *vfgLabItems;
     passOver([&] {
-        if (g.Row() >= 1 && g.Row() != g.Rows() - 1) {
-            const int below = g.Row() + 1;
-            g.AddItem(QString(), below);
-            g.setRow(below);
-        } else {
-            // The new last row is the one to fill: left on the row above,
-            // what the nurse types next would change that row.
-            g.AddItem(QString(), g.Rows());
-            g.setRow(g.Rows() - 1);
-        }
+        // Below the current row; after the last one the new last row is
+        // the one to fill: left on the row above, what the nurse types next
+        // would change that row.
+        const int added = g.Row() >= 1 && g.Row() != g.Rows() - 1 ? g.Row() + 1 : g.Rows();
+        TemplateLine line;
+        line.no = QString::number(added);
+        lines_->insert(added - 1, std::move(line));
+        g.setRow(added);
     });
-    passOver([&] { g.setTextMatrix(g.Row(), TemplateCol::No, QString::number(g.Row())); });
     FocusRow = g.Row();
     if (moveCursor) {
         passOver([&] {
@@ -822,10 +811,12 @@ void frmsetsheet::deleteItemRow(bool moveCursor)
     if (r < 1)
         return;
     if (MsgBox(QStringLiteral("是否要删除！"), vbOKCancel, QStringLiteral("提示")) == vbOK) {
-        passOver([&] { g.RemoveItem(r); });
+        passOver([&] { lines_->remove(r - 1); });
         passOver([&] {
-            for (int i = 1; i < g.Rows(); ++i)
-                g.setTextMatrix(i, TemplateCol::No, QString::number(i));
+            for (int i = 1; i <= lines_->rowCount(); ++i) {
+                line(i).no = QString::number(i);
+                lineChanged(i);
+            }
         });
         FocusRow = r - 1;
     }
@@ -854,7 +845,7 @@ void frmsetsheet::MoveToNextItemCell()
             g.setRow(r + 1);
             g.setCol(TemplateCol::ClassName);
         } else {
-            g.setRows(g.Rows() + 1);
+            lines_->insert(lines_->rowCount(), TemplateLine());
             g.setRow(g.Rows() - 1);
             g.setCol(TemplateCol::ClassName);
             FocusRow = g.Row();

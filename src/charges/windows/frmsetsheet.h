@@ -1,8 +1,10 @@
 #pragma once
 
+#include "charges/ChargeTemplateRules.h"
 #include "charges/windows/ChargeTemplateWindow.h"
 #include "core/SharedWindow.h"
 #include "core/interfaces/WindowTarget.h"
+#include "platform/GridRowSource.h"
 
 #include <QStringList>
 
@@ -110,6 +112,17 @@ private:
     void showGridMenu(const QPoint& at);
     // The tree's row of a template number; -1 when none.
     int nodeOf(const QString& templeNo) const;
+    // The grid shows `lines` from its row 1 on, a text written into a
+    // cell going into its line.
+    void showLines(std::vector<TemplateLine> lines);
+    // The line shown at grid row `row` (from 1), and telling the grid it
+    // changed.
+    TemplateLine& line(int row) { return lines_->at(row - 1); }
+    void lineChanged(int row) { lines_->changed(row - 1); }
+
+    // The shown template's items, each a grid row from row 1: what a save
+    // stores.
+    std::shared_ptr<TypedRows<TemplateLine>> lines_;
 
     ValidateGuard* validate_ = nullptr;
     // The shown template as it was read, which a save expects to find.
