@@ -17,11 +17,11 @@ namespace DemoData {
 
 QVariant dt(const QDateTime& t)
 {
-    // The store's own date writer gives the same text as the formatted print
-    // for every valid date-time, at a fraction of its cost.
+    // A date-time goes to the store as one: the binder writes its stored
+    // text, where a text made here would be parsed back into a date-time.
     if (!t.isValid())
         return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    return DateText::format(t);
+    return t;
 }
 
 QVariant dt(const QDate& d)

@@ -61,7 +61,7 @@ private:
 };
 
 // Values as the store keeps them.
-QVariant dt(const QDateTime& t);       // "YYYY-MM-DD HH:MM:SS"
+QVariant dt(const QDateTime& t);       // stored as "YYYY-MM-DD HH:MM:SS"
 QVariant dt(const QDate& d);           // midnight
 QVariant money(Currency c);            // exact to four decimals
 Currency yuan(double value);           // literal amounts of the fixed tables

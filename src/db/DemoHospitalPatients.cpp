@@ -4,6 +4,7 @@
 // themselves are texts (DemoHospitalPatientRows.cpp); here they are read and
 // repeated over the roster, the days of each stay and the scale.
 
+#include "db/DateText.h"
 #include "db/DemoHospitalData.h"
 
 #include <algorithm>
@@ -679,7 +680,7 @@ public:
         else if (what == u"admitted")
             t = p.admitted;
         if (t.isValid() || time)
-            return format.isEmpty() ? dt(t).toString() : t.toString(format);
+            return format.isEmpty() ? (t.isValid() ? DateText::format(t) : QString()) : t.toString(format);
         static const struct
         {
             const char16_t* name;

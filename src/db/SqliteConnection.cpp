@@ -1193,73 +1193,14 @@ SqliteConnection::RowWriter::RowWriter(SqliteConnection& connection, const QStri
 
 SqliteConnection::RowWriter::~RowWriter() { sqlite3_finalize(st_); }
 
-// A builder writes the same dates again and again; each one's stored form is
-// worked out once (it asks the C library for the zone). False for a text
-// that is no date: bindValue raises its error.
-bool SqliteConnection::RowWriter::bindDate(int i, const QString& text)
-{
-    auto kept = storedDates_.constFind(text);
-    if (kept == storedDates_.constEnd()) {
-        const auto stored = DateText::normalise(text);
-        if (!stored)
-            return false;
-        kept = storedDates_.insert(text, *stored);
-    }
-    if (!bindAscii(i, *kept))
-        bindValue(st_, i + 1, QVariant(*kept), false, &texts_[i]);
-    return true;
-}
-
-// Codes, numbers and dates are ASCII, whose UTF-8 is the text's own code
-// units; false for any other text.
-bool SqliteConnection::RowWriter::bindAscii(int i, const QString& text)
-{
-    const qsizetype n = text.size();
-    const auto* in = text.utf16();
-    for (qsizetype k = 0; k < n; ++k)
-        if (in[k] >= 0x80)
-            return false;
-    if (n == 0) {
-        sqlite3_bind_text(st_, i + 1, "", 0, SQLITE_STATIC);
-        return true;
-    }
-    QByteArray& bytes = texts_[i];
-    bytes.resize(n);
-    char* out = bytes.data();
-    for (qsizetype k = 0; k < n; ++k)
-        out[k] = char(in[k]);
-    sqlite3_bind_text(st_, i + 1, bytes.constData(), int(n), SQLITE_STATIC);
-    return true;
-}
-
 void SqliteConnection::RowWriter::add(const QVariantList& row)
 {
     if (row.size() != dateColumns_.size())
         throw AppError(ErrNo::SqlError, kSource,
                        QStringLiteral("语句需要 %1 个参数，却给了 %2 个。").arg(dateColumns_.size()).arg(row.size()));
     sqlite3_reset(st_);
-    for (int i = 0; i < row.size(); ++i) {
-        const QVariant& v = row[i];
-        // The kinds a builder writes most are bound here as bindValue binds
-        // them, without its conversions (a QVariant holding any of them is
-        // never null).
-        switch (v.typeId()) {
-        case QMetaType::Int:
-            sqlite3_bind_int64(st_, i + 1, *static_cast<const int*>(v.constData()));
-            continue;
-        case QMetaType::Double:
-            sqlite3_bind_double(st_, i + 1, *static_cast<const double*>(v.constData()));
-            continue;
-        case QMetaType::QString:
-            if (dateColumns_[i] ? bindDate(i, *static_cast<const QString*>(v.constData()))
-                                : bindAscii(i, *static_cast<const QString*>(v.constData())))
-                continue;
-            break;
-        default:
-            break;
-        }
-        bindValue(st_, i + 1, v, dateColumns_[i], &texts_[i]);
-    }
+    for (int i = 0; i < row.size(); ++i)
+        bindValue(st_, i + 1, row[i], dateColumns_[i], &texts_[i]);
     if (sqlite3_step(st_) != SQLITE_DONE) {
         c_.raise();
     }

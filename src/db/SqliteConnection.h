@@ -103,10 +103,10 @@ public:
 
     // Adds rows to one of the store's own tables ("inpbill.inp_bill_detail")
     // through one statement prepared for all of them, outside the dialect
-    // translation, for builders that fill a store in bulk. Values are stored
-    // as execute() would store them in an INSERT with the same columns: bound
-    // alike (a null QString is the empty text, only an invalid QVariant is
-    // Null), and texts for date columns brought to the stored date form.
+    // translation, for builders that fill a store in bulk. Values are bound
+    // by execute()'s own binder, so they are stored as an INSERT with the
+    // same columns stores them (a null QString is the empty text, only an
+    // invalid QVariant is Null; texts for date columns in the stored form).
     class RowWriter
     {
     public:
@@ -118,14 +118,10 @@ public:
         void add(const QVariantList& row);
 
     private:
-        bool bindDate(int i, const QString& text);
-        bool bindAscii(int i, const QString& text);
-
         SqliteConnection& c_;
         sqlite3_stmt* st_ = nullptr;
         QList<bool> dateColumns_;
         QList<QByteArray> texts_;  // a column's bound text, reused row after row
-        QHash<QString, QString> storedDates_;  // a date column's text -> its stored form
     };
 
 private:

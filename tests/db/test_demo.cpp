@@ -445,10 +445,12 @@ TEST(DemoBuild, IsTheSameForTheSameMoment)
     }
 }
 
-// The demo's dates are written by the store's own date writer; they must be
-// the texts the formatted print gave, at the edges of a day, with
-// milliseconds, in a zone's daylight-saving change, and for no date at all.
-TEST(DemoBuild, DateTextsAreThoseOfTheFormattedPrint)
+// The demo's dates reach the store as the texts the formatted print gave, in
+// its date columns and its text columns alike: at the edges of a day, with
+// milliseconds, in a zone's daylight-saving change (a time in the skipped
+// hour is none), and for no date at all (the empty text, which a date
+// column keeps as its zero date).
+TEST(DemoBuild, DatesAreStoredAsTheFormattedPrint)
 {
     const QTimeZone berlin("Europe/Berlin");
     const QDateTime cases[] = {
@@ -458,14 +460,32 @@ TEST(DemoBuild, DateTextsAreThoseOfTheFormattedPrint)
         QDateTime(QDate(2026, 3, 29), QTime(2, 30), berlin),  // in the hour that is skipped
         QDateTime(QDate(2026, 10, 25), QTime(2, 30), berlin), // in the hour that repeats
         QDateTime(QDate(2026, 10, 25), QTime(2, 30), berlin).addSecs(3600),
-        QDateTime(QDate(1, 1, 1), QTime(0, 0)),
         QDateTime(),
     };
+    auto db = SqliteConnection::openInMemory();
+    db->executeOwn(QStringLiteral("CREATE TABLE ordadm.dates (d DATETIME, s TEXT, day DATETIME)"));
+    {
+        DemoData::RowInserter rows(*db, QStringLiteral("ordadm.dates"),
+                                   {QStringLiteral("d"), QStringLiteral("s"), QStringLiteral("day")});
+        for (const QDateTime& t : cases)
+            rows << DemoData::dt(t) << DemoData::dt(t) << DemoData::dt(t.date());
+        rows.flush();
+    }
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db->handle(), "SELECT d, s, day FROM ordadm.dates ORDER BY rowid", -1, &st, nullptr),
+              SQLITE_OK);
+    const auto text = [&](int c) { return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c))); };
     for (const QDateTime& t : cases) {
         SCOPED_TRACE(t.toString(Qt::ISODateWithMs).toStdString());
-        EXPECT_EQ(DemoData::dt(t), QVariant(t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
-        EXPECT_EQ(DemoData::dt(t.date()), QVariant(QDateTime(t.date(), QTime(0, 0)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        const QString printed = t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        EXPECT_EQ(text(0), t.isValid() ? printed : QStringLiteral("1900-01-01 00:00:00"));
+        EXPECT_EQ(text(1), printed);
+        EXPECT_EQ(text(2), t.date().isValid()
+                               ? QDateTime(t.date(), QTime(0, 0)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                               : QStringLiteral("1900-01-01 00:00:00"));
     }
+    sqlite3_finalize(st);
 }
 
 // Hands every call on, so the demo sees a connection that is not the

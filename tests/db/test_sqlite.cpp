@@ -1733,12 +1733,12 @@ QStringList storedValues(SqliteConnection& db, const char* table)
 }
 
 // The bulk writer stores each value as an INSERT through execute() stores
-// it: date texts in the forms workstations write, each more than once (the
-// writer works out a text's stored form once and keeps it), also texts in a
-// zone's skipped and repeated hour, the empty and the null text, Null; a
-// date column named in another case than declared is still one; ASCII and
-// other texts, numbers. A text that is no date is refused, as execute()
-// refuses it.
+// it: date texts in the forms workstations write, also texts in a zone's
+// skipped and repeated hour, the empty and the null text, Null; a date
+// column named in another case than declared is still one (the writer finds
+// its date columns in the schema, not through the statement's
+// translation); ASCII and other texts, numbers. A text that is no date is
+// refused, as execute() refuses it.
 TEST(BulkRows, StoreWhatTheInsertStores)
 {
     ZoneForTest zone;
