@@ -257,6 +257,20 @@ protected:
         return {cell(row, ColPrice), cell(row, ColQuantity), cell(row, ColCosts), cell(row, ColCharges)};
     }
 
+    // Bed 09 with `valid` to spend and no bill lines, then 血常规 2 and 1 and
+    // 二级护理 1 saved from the sheet (rows 1 to 3) by a nurse who may reverse.
+    void saveTwoRuns(Currency valid)
+    {
+        loadWithMoney(valid);
+        store->execute(QStringLiteral("delete from inpbill.inp_bill_detail where patient_id = ?"),
+                       {Demo::PatientJikun});
+        gUser.Rights = QStringLiteral("H");
+        addBloodTest("2");
+        addBloodTest("1");
+        addItem("H", "EJHL", "1");
+        sheet->cbSave_Click();
+    }
+
     // 导入模板 with every item of the picker's first template ticked, drugs
     // (priced by their pharmacy's batch) too; the items imported.
     int importEveryItem()
@@ -1701,13 +1715,7 @@ TEST_F(ChargeSheetWindow, SettledReversedAndReversalLinesAreNotDeleted)
 // a run left without lines takes its total with it.
 TEST_F(ChargeSheetWindow, DeletingOrReversingShowsTheRunTotalAndTheMoneyAnew)
 {
-    loadWithMoney(Currency(1000));
-    store->execute(QStringLiteral("delete from inpbill.inp_bill_detail where patient_id = ?"), {Demo::PatientJikun});
-    gUser.Rights = QStringLiteral("H");
-    addBloodTest("2");
-    addBloodTest("1");
-    addItem("H", "EJHL", "1");
-    sheet->cbSave_Click();
+    saveTwoRuns(Currency(1000));
     const qint32 first = cell(1, ColItemNo).toInt();
     const qint32 second = cell(2, ColItemNo).toInt();
     const qint32 nursing = cell(3, ColItemNo).toInt();
@@ -1772,13 +1780,7 @@ TEST_F(ChargeSheetWindow, DeletingOrReversingShowsTheRunTotalAndTheMoneyAnew)
 // sheet shows, counts and saves the rows that are left, and nothing else.
 TEST_F(ChargeSheetWindow, ChargesAmongARunStayWhenItsLinesGo)
 {
-    loadWithMoney(Currency(100000));
-    store->execute(QStringLiteral("delete from inpbill.inp_bill_detail where patient_id = ?"), {Demo::PatientJikun});
-    gUser.Rights = QStringLiteral("H");
-    addBloodTest("2");
-    addBloodTest("1");
-    addItem("H", "EJHL", "1");
-    sheet->cbSave_Click();
+    saveTwoRuns(Currency(100000));
     listToday();
     const auto names = [this] {
         QStringList shown;
