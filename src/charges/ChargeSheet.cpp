@@ -364,6 +364,8 @@ bool SheetRows::setCellText(int row, int col, const QString& text)
 
 const BillLine* SheetRows::listedLine(int row) const
 {
+    if (row < 0 || row >= rowCount())
+        return nullptr;
     const CostRow& r = rows_[size_t(row)];
     return r.entered || r.itemTotal ? nullptr : &lines_.lines[r.line];
 }
