@@ -1,6 +1,7 @@
 #include "charges/ChargeSheet.h"
 
 #include "core/LoadedPatient.h"
+#include "core/CurrentUser.h"
 #include "core/Dictionaries.h"
 #include "core/ErrorReporter.h"
 #include "core/MoneyChecks.h"
@@ -14,6 +15,7 @@
 #include "servers/OrdersAssistant.h"
 #include "servers/SQLExcute.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ChargeSheet {
@@ -223,13 +225,15 @@ Currency runQuantity(const BillLine& line)
     return Currency::fromRaw(BillQuantity::ofStored(line.quantity).tenThousandths());
 }
 
-}  // namespace
-
+// A run's total without one of its lines: deleted, or reversed (the
+// account's reversal line cancels it).
 void takeOffRunTotal(CostRow& total, const BillLine& line)
 {
     total.quantitySum -= runQuantity(line);
     total.charges -= line.charges;
 }
+
+}  // namespace
 
 CostDetails costDetails(BillLines lines)
 {
@@ -262,7 +266,7 @@ CostDetails costDetails(BillLines lines)
         total.quantitySum += runQuantity(line);
         total.charges += line.charges;
         details.total += line.charges;
-        details.rows.push_back({i, false, false, Currency(), Currency()});
+        details.rows.push_back({i, false, false, false, Currency(), Currency()});
     }
     closeRun();
     return details;
@@ -313,32 +317,31 @@ bool isRedLine(const BillLines& lines, const CostRow& row)
     return row.reversed || l.redNo != 0 || l.quantity < 0;
 }
 
-SheetRows::SheetRows(CostDetails details) : lines_(std::move(details.lines)), listed_(std::move(details.rows)) {}
+SheetRows::SheetRows(CostDetails details) : lines_(std::move(details.lines)), rows_(std::move(details.rows)) {}
 
 int SheetRows::rowCount() const
 {
-    return int(listed_.size() + entered_.size());
+    return int(rows_.size());
 }
 
 QString SheetRows::cellText(int row, int col) const
 {
-    if (row < int(listed_.size()))
-        return costCellText(lines_, listed_[size_t(row)], col);
-    return chargeCellText(entered_[size_t(enteredIndex(row))], col);
+    const CostRow& r = rows_[size_t(row)];
+    return r.entered ? chargeCellText(entered_[size_t(r.line)], col) : costCellText(lines_, r, col);
 }
 
 CellLook SheetRows::cellLook(int row, int col) const
 {
     CellLook look;
-    if (row < int(listed_.size())) {
-        const CostRow& listed = listed_[size_t(row)];
-        if (listed.itemTotal)
+    const CostRow& r = rows_[size_t(row)];
+    if (!r.entered) {
+        if (r.itemTotal)
             look.backColor = kLightCyan;
-        else if (isRedLine(lines_, listed))
+        else if (isRedLine(lines_, r))
             look.foreColor = kRed;
         return look;
     }
-    const EnteredCharge& c = entered_[size_t(enteredIndex(row))];
+    const EnteredCharge& c = entered_[size_t(r.line)];
     if (col <= ColPerformedBy) {
         if (c.refused)
             look.backColor = kRed;
@@ -350,7 +353,7 @@ CellLook SheetRows::cellLook(int row, int col) const
 
 bool SheetRows::isSubtotal(int row) const
 {
-    return row < int(listed_.size()) && listed_[size_t(row)].itemTotal;
+    return rows_[size_t(row)].itemTotal;
 }
 
 bool SheetRows::setCellText(int row, int col, const QString& text)
@@ -359,61 +362,134 @@ bool SheetRows::setCellText(int row, int col, const QString& text)
     return c && takeChargeText(*c, col, text);
 }
 
-CostRow* SheetRows::listed(int row)
-{
-    return row >= 0 && row < int(listed_.size()) ? &listed_[size_t(row)] : nullptr;
-}
-
 const BillLine* SheetRows::listedLine(int row) const
 {
-    if (row < 0 || row >= int(listed_.size()) || listed_[size_t(row)].itemTotal)
+    if (row < 0 || row >= rowCount())
         return nullptr;
-    return &lines_.lines[listed_[size_t(row)].line];
+    const CostRow& r = rows_[size_t(row)];
+    return r.entered || r.itemTotal ? nullptr : &lines_.lines[r.line];
 }
 
 const EnteredCharge* SheetRows::entered(int row) const
 {
-    const int i = enteredIndex(row);
-    return row >= 0 && i >= 0 && i < int(entered_.size()) ? &entered_[size_t(i)] : nullptr;
+    if (row < 0 || row >= rowCount() || !rows_[size_t(row)].entered)
+        return nullptr;
+    return &entered_[size_t(rows_[size_t(row)].line)];
 }
 
-int SheetRows::enter(EnteredCharge charge)
+void SheetRows::changed(int row)
 {
+    if (row >= 0 && row < rowCount())
+        tellChanged(row);
+}
+
+void SheetRows::enter(int row, EnteredCharge charge)
+{
+    row = std::clamp(row, 0, rowCount());
     entered_.push_back(std::move(charge));
-    return rowCount() - 1;
+    CostRow added;
+    added.entered = true;
+    added.line = qint32(entered_.size() - 1);
+    rows_.insert(rows_.begin() + row, added);
+    tellInserted(row);
 }
 
-Currency SheetRows::counted(int row) const
+int SheetRows::runTotalRow(int row) const
 {
-    if (row < int(listed_.size())) {
-        const CostRow& listed = listed_[size_t(row)];
-        return listed.itemTotal || listed.reversed ? Currency() : lines_.lines[listed.line].charges;
-    }
-    const EnteredCharge& c = entered_[size_t(enteredIndex(row))];
-    return c.reversed ? Currency() : c.charges.value_or(Currency());
+    // Charges entered here may stand among a run's lines (imported below
+    // the current row): the total is the next one.
+    for (int r = row + 1; r < rowCount(); ++r)
+        if (rows_[size_t(r)].itemTotal)
+            return r;
+    return -1;
 }
 
-RowOnAccount SheetRows::onAccount(int row) const
+bool SheetRows::runHasLines(int totalRow) const
 {
-    if (const BillLine* l = listedLine(row)) {
-        // A settled line carries its receipt number; a line of no receipt
-        // may carry 0 in its place.
-        const QString receipt = l->rcptNo.trimmed();
-        return {l->itemNo,      l->operatorName, receipt == QStringLiteral("0") ? QString() : receipt,
-                l->charges,     listed_[size_t(row)].reversed ? 1 : l->redNo,
-                l->quantity};
+    for (int r = totalRow - 1; r >= 0; --r)
+        if (!rows_[size_t(r)].entered)
+            return !rows_[size_t(r)].itemTotal;
+    return false;
+}
+
+void SheetRows::remove(int row)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    const CostRow gone = rows_[size_t(row)];
+    const BillLine* line = listedLine(row);
+    int totalRow = line ? runTotalRow(row) : -1;
+    if (totalRow >= 0 && !gone.reversed)
+        takeOffRunTotal(rows_[size_t(totalRow)], *line);
+    if (gone.entered) {
+        entered_.erase(entered_.begin() + gone.line);
+        for (CostRow& r : rows_)
+            if (r.entered && r.line > gone.line)
+                --r.line;
     }
-    const EnteredCharge& c = entered_[size_t(enteredIndex(row))];
-    return {c.itemNo, c.operatorName, QString(), c.charges.value_or(Currency()), c.reversed ? 1 : 0,
-            c.quantity ? c.quantity->toDouble() : 0.0};
+    rows_.erase(rows_.begin() + row);
+    tellRemoved(row);
+    if (totalRow < 0)
+        return;
+    --totalRow;
+    if (runHasLines(totalRow)) {
+        tellChanged(totalRow);
+        return;
+    }
+    rows_.erase(rows_.begin() + totalRow);
+    tellRemoved(totalRow);
 }
 
 void SheetRows::markReversed(int row)
 {
-    if (CostRow* l = listed(row))
-        l->reversed = true;
-    else if (EnteredCharge* c = entered(row))
-        c->reversed = true;
+    if (row < 0 || row >= rowCount())
+        return;
+    CostRow& r = rows_[size_t(row)];
+    if (r.entered) {
+        entered_[size_t(r.line)].reversed = true;
+        tellChanged(row);
+        return;
+    }
+    const BillLine* line = listedLine(row);
+    if (!line || r.reversed)
+        return;
+    r.reversed = true;
+    tellChanged(row);
+    if (const int totalRow = runTotalRow(row); totalRow >= 0) {
+        takeOffRunTotal(rows_[size_t(totalRow)], *line);
+        tellChanged(totalRow);
+    }
+}
+
+Currency SheetRows::total() const
+{
+    Currency total;
+    for (const CostRow& r : rows_) {
+        if (r.entered) {
+            const EnteredCharge& c = entered_[size_t(r.line)];
+            if (!c.reversed)
+                total += c.charges.value_or(Currency());
+        } else if (!r.itemTotal && !r.reversed) {
+            total += lines_.lines[r.line].charges;
+        }
+    }
+    return total;
+}
+
+RowOnAccount SheetRows::onAccount(int row) const
+{
+    if (const EnteredCharge* c = entered(row))
+        return {c->itemNo, c->operatorName, QString(), c->charges.value_or(Currency()), c->reversed ? 1 : 0,
+                c->quantity ? c->quantity->toDouble() : 0.0};
+    const BillLine* l = listedLine(row);
+    if (!l)
+        return {};
+    // A settled line carries its receipt number; a line of no receipt may
+    // carry 0 in its place.
+    const QString receipt = l->rcptNo.trimmed();
+    return {l->itemNo,  l->operatorName, receipt == QStringLiteral("0") ? QString() : receipt,
+            l->charges, rows_[size_t(row)].reversed ? 1 : l->redNo,
+            l->quantity};
 }
 
 ClassSummary classSummary(Recordset& rs)
@@ -594,6 +670,14 @@ QString saveSummary(const SaveOutcome& outcome)
     return text;
 }
 
+namespace {
+
+// A row 删除 or 冲红 can act on: a line or a charge, not a total.
+bool actedOn(const SheetRows& rows, int row)
+{
+    return row >= 0 && row < rows.rowCount() && !rows.isSubtotal(row);
+}
+
 void deleteSavedCharge(const LoadedPatient& patient, qint32 itemNo, const QString& operatorName)
 {
     auto rule = CreateObjectAs<InpAcctRule>(QString::fromLatin1(InpAcctRule::ProgId));
@@ -603,11 +687,59 @@ void deleteSavedCharge(const LoadedPatient& patient, qint32 itemNo, const QStrin
     rule->DeletePatsBill(patient.patientId, visit, itemNo, operatorName);
 }
 
-void redReverseCharge(const LoadedPatient& patient, qint32 itemNo, const QString& operatorName)
+}  // namespace
+
+RowActionOutcome deleteRow(SheetRows& rows, int row, const LoadedPatient& patient)
 {
+    if (!actedOn(rows, row))
+        return {};
+    const RowOnAccount line = rows.onAccount(row);
+    if (gSysParam.CostSheetOn) {
+        if (Trim(line.operatorName) != Trim(gLaunch.CostOperator) && !hasRight(QLatin1Char('D')))
+            return {false, false, QStringLiteral("不能删除他人录入的计价单")};
+        // A settled line (one with a receipt) is the billing office's: its
+        // money has been accounted for and is not given back here.
+        if (line.itemNo && !line.receipt.isEmpty())
+            return {false, false, QStringLiteral("此项目已结算(收据号%1)，不能删除！").arg(line.receipt)};
+        // A reversal line carries the number of the line it cancels, as that
+        // line carries its: the two stay on the account together.
+        if (line.itemNo && line.redNo != 0)
+            return {false, false,
+                    line.quantity < 0 ? QStringLiteral("此项目是冲红记录，不能删除！")
+                                      : QStringLiteral("此项目已冲红，不能删除！")};
+        if (line.itemNo)
+            deleteSavedCharge(patient, *line.itemNo, gUser.UserName);
+    } else {
+        if (line.itemNo)
+            return {false, false, QStringLiteral("当前设置为：不能删除计价单项目！")};
+        if (line.operatorName.isEmpty())
+            return {};
+    }
+    rows.remove(row);
+    return {true, line.itemNo.has_value(), QString()};
+}
+
+RowActionOutcome reverseRow(SheetRows& rows, int row, const LoadedPatient& patient)
+{
+    if (!actedOn(rows, row))
+        return {};
+    const RowOnAccount line = rows.onAccount(row);
+    if (!hasRight(QLatin1Char('H')))
+        return {false, false, line.itemNo ? QStringLiteral("您没有权限冲红计价单项目！") : QString()};
+    // A reversal line carries the number of the line it cancels, as that
+    // line carries its: it is not reversible, and was never reversed.
+    if (line.redNo != 0 && line.quantity < 0)
+        return {false, false, QStringLiteral("此项目是冲红记录，不能冲红！")};
+    if (line.redNo != 0)
+        return {false, false, QStringLiteral("此项目已冲红！")};
+    if (!line.itemNo || std::nearbyint(line.quantity) <= 0)
+        return {};
     auto sql = createOrRaise<SQLExcute>(QStringLiteral("cmdReSave_Click"), kSheetTitle);
     sql->ExecuteProcedure(QStringLiteral("inpbill.dbo.Up_RedOrderCostBill"),
-                          {patient.patientId, int(patient.visitId), QString::number(itemNo), operatorName});
+                          {patient.patientId, int(patient.visitId), QString::number(*line.itemNo), gUser.UserName});
+    // Marked at once, so the same row is not reversed a second time.
+    rows.markReversed(row);
+    return {true, true, QString()};
 }
 
 QString headerPad(const QString& text)

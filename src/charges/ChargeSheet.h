@@ -151,11 +151,14 @@ BillLines billDetails(const LoadedPatient& patient, const BillQuery& query);
 // A row of the detail list: a bill line as listed, or the total of a run of
 // lines of one class and item, which follows the run. A row names its line
 // by its place among the lines read, so that the list holds each line once.
+// On the sheet a row may also be a charge entered there, named by its place
+// among the charges entered.
 struct CostRow
 {
     qint32 line = 0;         // a total: the run's first line (its item's name)
     bool itemTotal = false;
     bool reversed = false;   // a line red-reversed from the sheet
+    bool entered = false;    // a charge entered on the sheet (SheetRows)
     Currency charges;        // a total's
     Currency quantitySum;    // a total's quantities, to the account's four places
 };
@@ -168,9 +171,6 @@ struct CostDetails
     Currency total;
 };
 CostDetails costDetails(BillLines lines);
-// A run's total without one of its lines: deleted, or reversed (the
-// account's reversal line cancels it).
-void takeOffRunTotal(CostRow& total, const BillLine& line);
 // A cell of a detail row as the grid holds it, by the sheet's columns: a
 // line's amounts as plain decimals (its price empty for a quantity of 0),
 // its numbers and codes (the red-reversal mark 1 once reversed from the
@@ -190,10 +190,12 @@ struct RowOnAccount
     double quantity = 0;
 };
 
-// The charge grid's rows as records: the lines a detail query listed, each
-// run followed by its total, then the charges entered on the sheet, each
-// kept where the sheet puts it among the grid's rows. Its rows are numbered
-// as a source's; the grid keeps which of its rows shows which.
+// The charge grid's rows as records, in the order the grid shows them: the
+// lines a detail query listed, each run followed by its total, and the
+// charges entered on the sheet where the sheet puts them. The rows are added,
+// changed and removed here, and the grid showing them is told, as a view
+// follows its model: a run's total is a record too, kept without a line
+// deleted or reversed from the sheet, and gone with its run's last line.
 class SheetRows final : public GridRowSource
 {
 public:
@@ -210,27 +212,35 @@ public:
     // none.
     bool setCellText(int row, int col, const QString& text) override;
 
-    // The listed row; nullptr for an entered charge.
-    CostRow* listed(int row);
-    // The listed line; nullptr for a total and for an entered charge.
-    const BillLine* listedLine(int row) const;
-    // The entered charge; nullptr for a listed row.
+    // The entered charge; nullptr for a listed row and out of range.
     const EnteredCharge* entered(int row) const;
+    // An entered charge to change; changed(row) then tells the grid.
     EnteredCharge* entered(int row) { return const_cast<EnteredCharge*>(std::as_const(*this).entered(row)); }
-    // Adds a charge entered on the sheet; the row it is.
-    int enter(EnteredCharge charge);
-    // What the row counts in the sheet's total: a line's or an entered
-    // charge's 实收 until red-reversed from the sheet; nothing for a total.
-    Currency counted(int row) const;
-    RowOnAccount onAccount(int row) const;
-    // Red-reversed from the sheet: shown so, counted no more.
+    // Row `row` was changed through entered(): the grid shows it anew.
+    void changed(int row);
+    // `charge` becomes row `row`, from 0 to rowCount() (the end).
+    void enter(int row, EnteredCharge charge);
+    // The row goes; a listed line's run total then counts it no more, and a
+    // run left without lines goes with it.
+    void remove(int row);
+    // Red-reversed from the sheet: shown so, counted no more, in the sheet's
+    // total and in its run's.
     void markReversed(int row);
+    // What the rows come to: each line's and entered charge's 实收 until
+    // red-reversed from the sheet.
+    Currency total() const;
+    RowOnAccount onAccount(int row) const;
 
 private:
-    int enteredIndex(int row) const { return row - int(listed_.size()); }
+    // The listed line; nullptr for a total and for an entered charge.
+    const BillLine* listedLine(int row) const;
+    // The row of the total of a listed line's run; -1 for none.
+    int runTotalRow(int row) const;
+    // Whether a line of the total's run is left above it.
+    bool runHasLines(int totalRow) const;
 
     BillLines lines_;
-    std::vector<CostRow> listed_;
+    std::vector<CostRow> rows_;
     std::vector<EnteredCharge> entered_;
 };
 
@@ -318,10 +328,24 @@ QString saveSummary(const SaveOutcome& outcome);
 
 // ---- deleting and reversing -------------------------------------------------------------
 
-// Deletes a saved line through Kessaly.InpAcctRule.
-void deleteSavedCharge(const LoadedPatient& patient, qint32 itemNo, const QString& operatorName);
-// Red-reverses a saved line (Up_RedOrderCostBill, values bound).
-void redReverseCharge(const LoadedPatient& patient, qint32 itemNo, const QString& operatorName);
+// How 删除 or 冲红 of a row of the sheet went.
+struct RowActionOutcome
+{
+    bool done = false;        // the row deleted or reversed
+    bool onAccount = false;   // on the patient's account too: its money is read anew
+    QString refusal;          // what the nurse is told of a row that stays; empty: nothing
+};
+
+// 删除 of a row (nothing for a total or a row past the rows): refused for
+// another's row without the right "D", for a settled, reversed or reversal
+// line, and for any saved line when the charge sheet may not delete
+// (gSysParam.CostSheetOn); otherwise the line is deleted from the account
+// when saved, and the row from the rows.
+RowActionOutcome deleteRow(SheetRows& rows, int row, const LoadedPatient& patient);
+// 冲红 of a row the nurse confirmed: refused without the right "H", for a
+// reversal and for a line reversed; a saved line of a quantity above 0 made
+// whole is red-reversed on the account and marked so in the rows.
+RowActionOutcome reverseRow(SheetRows& rows, int row, const LoadedPatient& patient);
 
 // ---- the charge list print-out ----------------------------------------------------------
 

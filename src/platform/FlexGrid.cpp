@@ -568,8 +568,9 @@ public:
     }
     void rowChanged(int row) override
     {
-        if (const int shown = gridRowOf(row); shown >= 0)
-            grid_.sourceRowChanged(shown);
+        // A row written into keeps the texts it holds.
+        if (const int shown = gridRowOf(row); shown >= 0 && grid_.sourceRow(shown) >= 0)
+            grid_.showSourceRow(shown, row);
     }
 
 private:
@@ -948,13 +949,6 @@ int FlexGrid::sourceRow(int row) const
     checkRow(row);
     const GridRow& r = model_->table.rows[size_t(row)];
     return r.hasCells() ? -1 : r.source;
-}
-
-void FlexGrid::sourceRowChanged(int row)
-{
-    const int shown = sourceRow(row);
-    if (shown >= 0)
-        showSourceRow(row, shown);
 }
 
 void FlexGrid::showSourceRow(int row, int sourceRow)

@@ -124,12 +124,6 @@ public:
     // rows); -1 for a row of cells: a heading, a row added, or a row
     // written into since where its source did not take the text.
     int sourceRow(int row) const;
-    // The source's row shown at grid row `row` was changed by its list: the
-    // row shows it anew (texts, look and subtotal mark).
-    void sourceRowChanged(int row);
-    // Grid row `row` shows the source's row `sourceRow` from now on, its
-    // cells, if it had any, let go.
-    void showSourceRow(int row, int sourceRow);
     int Cols() const;
     void setCols(int cols);
     int FixedRows() const;
@@ -338,6 +332,9 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // Grid row `row` shows the source's row `sourceRow` from now on, its
+    // cells, if it had any, let go (texts, look and subtotal mark anew).
+    void showSourceRow(int row, int sourceRow);
     friend class FlexGridDelegate;
     class SourceFollower;
 

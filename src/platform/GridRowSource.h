@@ -70,8 +70,8 @@ public:
     // record: the row stays the source's and shows the record's text of the
     // cell from then on. False (as by default) for a cell the record keeps
     // nothing of: the row then becomes cells. The grid shows that cell anew;
-    // a list whose other cells follow from it tells the grid by
-    // FlexGrid::sourceRowChanged.
+    // a list whose other cells follow from it tells the grid that the row
+    // changed (tellChanged, as TypedRows::changed does).
     virtual bool setCellText(int row, int col, const QString& text)
     {
         (void)row;

@@ -27,20 +27,15 @@ public:
     {
     }
 
-    // The rows from row 1 on become the records'.
-    void show(std::vector<Row> rows)
+    // The rows from row 1 on become the records': the grid shows them, and
+    // follows them from then on.
+    void show(std::shared_ptr<TypedRows<Row>> records)
     {
-        records_ = made(std::move(rows));
+        records_ = std::move(records);
         grid_.setRowSource(1, records_);
         shown_ = true;
     }
-    // The records a loader has just shown from row 1 on; none: no records,
-    // the grid showing what it shows until a record is added.
-    void keep(std::shared_ptr<TypedRows<Row>> shown)
-    {
-        shown_ = bool(shown);
-        records_ = shown ? std::move(shown) : made({});
-    }
+    void show(std::vector<Row> rows) { show(made(std::move(rows))); }
     std::span<const Row> rows() const { return std::as_const(*records_).rows(); }
     // The record of a grid row; an empty record for a row without one.
     const Row& at(int row) const
@@ -71,7 +66,7 @@ public:
             grid_.RemoveItem(row);
     }
     // No rows below the heading.
-    void clear() { show({}); }
+    void clear() { show(made({})); }
 
 private:
     std::shared_ptr<TypedRows<Row>> made(std::vector<Row> rows) const

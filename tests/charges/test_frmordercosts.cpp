@@ -21,6 +21,7 @@
 #include "support/GoldenPages.h"
 #include "support/StoredFaults.h"
 #include "support/KeyPresses.h"
+#include "support/MouseClicks.h"
 #include "support/QtPrinting.h"
 #include "support/ShownModally.h"
 #include "support/Utf8.h"
@@ -83,6 +84,14 @@ protected:
         bool cancel = false;
         sheet->mskBedNo_Validate(cancel);
         return cancel;
+    }
+
+    // The sheet opened anew and the bed loaded: no rows, as the window
+    // reopened leaves it.
+    void openAfresh(const QString& bed)
+    {
+        sheet->openAsNew();
+        load(bed);
     }
 
     // A patient with no orders, so nothing is forecast against his money,
@@ -246,6 +255,52 @@ protected:
     QStringList shownLine(int row) const
     {
         return {cell(row, ColPrice), cell(row, ColQuantity), cell(row, ColCosts), cell(row, ColCharges)};
+    }
+
+    // Bed 09 with `valid` to spend and no bill lines, then 血常规 2 and 1 and
+    // 二级护理 1 saved from the sheet (rows 1 to 3) by a nurse who may reverse.
+    void saveTwoRuns(Currency valid)
+    {
+        loadWithMoney(valid);
+        store->execute(QStringLiteral("delete from inpbill.inp_bill_detail where patient_id = ?"),
+                       {Demo::PatientJikun});
+        gUser.Rights = QStringLiteral("H");
+        addBloodTest("2");
+        addBloodTest("1");
+        addItem("H", "EJHL", "1");
+        sheet->cbSave_Click();
+    }
+
+    // 导入模板 with every item of the picker's first template ticked, drugs
+    // (priced by their pharmacy's batch) too; the items imported.
+    int importEveryItem()
+    {
+        int items = 0;
+        bool shown = false;
+        // The picker is a window of its own shown modally: acted on once it shows.
+        QTimer poll;
+        poll.setInterval(5);
+        auto act = [&](frmMbXz* p) {
+            FlexGrid& g = *p->vfgLabItems;
+            for (int r = 1; r < g.Rows(); ++r) {
+                g.setTextMatrix(r, 0, QStringLiteral("1"));
+                ++items;
+            }
+            p->cmdOK_Click();
+            p->CmdEnd_Click();
+        };
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* p = qobject_cast<frmMbXz*>(w); p && p->isVisible() && !shown) {
+                    shown = true;
+                    EXPECT_TRUE(p->isModal());
+                    act(p);
+                }
+        });
+        poll.start();
+        sheet->CmdExport_Click();
+        EXPECT_TRUE(shown);
+        return items;
     }
 
     int billLines(const QString& patientId)
@@ -717,7 +772,7 @@ TEST_F(ChargeSheetWindow, SavedChargesAreWhatTheSheetShowed)
                                       " where parame_name = ?"),
                        {QString::fromLatin1(c.source), u8("住院病人费率来源")});
         loadWithMoney(Currency(100000));
-        grid->setRows(1);
+        openAfresh(kBedJikun);
         const int row = addItem(c.classCode, c.input, c.quantity);
         EXPECT_EQ(cell(row, ColCharges), c.charges);
         ui.clear();
@@ -825,7 +880,7 @@ TEST_F(ChargeSheetWindow, ARowWorthNothingIsRefusedBeforeAnythingIsSent)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        grid->setRows(1);
+        openAfresh(kBedJikun);
         const int row = keyInItem(QString::fromLatin1(c.classCode), QString::fromLatin1(c.input));
         keyIn(QString::fromLatin1(c.quantity));
         if (c.price) {
@@ -866,7 +921,7 @@ TEST_F(ChargeSheetWindow, APriceTheRowMayNotTakeIsNotTypedOver)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         handPricingSetting(c.setting);
-        grid->setRows(1);
+        openAfresh(kBedJikun);
         const int row = keyInItem(QString::fromLatin1(c.classCode), QString::fromLatin1(c.input));
         keyIn(QStringLiteral("2"));
         const QStringList before = shownLine(row);
@@ -1109,34 +1164,7 @@ TEST_F(ChargeSheetWindow, ImportedTemplateRowsArePricedCountedAndSaved)
     loadWithMoney(Currency(100000));
     addBloodTest("1");
     grid->setRow(1);
-    int items = 0;
-    bool shown = false;
-    {
-        // The picker is a window of its own shown modally: acted on once it shows.
-        QTimer poll;
-        poll.setInterval(5);
-        auto act = [&](frmMbXz* p) {
-            FlexGrid& g = *p->vfgLabItems;
-            // Every item, drugs (priced by their pharmacy's batch) too.
-            for (int r = 1; r < g.Rows(); ++r) {
-                g.setTextMatrix(r, 0, QStringLiteral("1"));
-                ++items;
-            }
-            p->cmdOK_Click();
-            p->CmdEnd_Click();
-        };
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* p = qobject_cast<frmMbXz*>(w); p && p->isVisible() && !shown) {
-                    shown = true;
-                    EXPECT_TRUE(p->isModal());
-                    act(p);
-                }
-        });
-        poll.start();
-        sheet->CmdExport_Click();
-    }
-    EXPECT_TRUE(shown);
+    const int items = importEveryItem();
     ASSERT_GT(items, 0);
     ASSERT_EQ(grid->Rows(), 2 + items);
     Currency total;
@@ -1687,13 +1715,7 @@ TEST_F(ChargeSheetWindow, SettledReversedAndReversalLinesAreNotDeleted)
 // a run left without lines takes its total with it.
 TEST_F(ChargeSheetWindow, DeletingOrReversingShowsTheRunTotalAndTheMoneyAnew)
 {
-    loadWithMoney(Currency(1000));
-    store->execute(QStringLiteral("delete from inpbill.inp_bill_detail where patient_id = ?"), {Demo::PatientJikun});
-    gUser.Rights = QStringLiteral("H");
-    addBloodTest("2");
-    addBloodTest("1");
-    addItem("H", "EJHL", "1");
-    sheet->cbSave_Click();
+    saveTwoRuns(Currency(1000));
     const qint32 first = cell(1, ColItemNo).toInt();
     const qint32 second = cell(2, ColItemNo).toInt();
     const qint32 nursing = cell(3, ColItemNo).toInt();
@@ -1752,6 +1774,120 @@ TEST_F(ChargeSheetWindow, DeletingOrReversingShowsTheRunTotalAndTheMoneyAnew)
     EXPECT_EQ(sheet->costsTotal(), Currency());
 }
 
+// Charges imported among a listed run's lines stand between them and the
+// run's total: 删除 and 冲红 keep the total of the lines left, the run's last
+// line deleted takes the total with it and leaves the charges, and the
+// sheet shows, counts and saves the rows that are left, and nothing else.
+TEST_F(ChargeSheetWindow, ChargesAmongARunStayWhenItsLinesGo)
+{
+    saveTwoRuns(Currency(100000));
+    listToday();
+    const auto names = [this] {
+        QStringList shown;
+        for (int r = 1; r < grid->Rows(); ++r)
+            shown << cell(r, ColItemName);
+        return shown;
+    };
+    ASSERT_EQ(names(), (QStringList{u8("血常规"), u8("血常规"), u8("血常规合计"), u8("二级护理"), u8("二级护理合计")}));
+    // The charges land below the run's second line, above its total.
+    activate();
+    clickCell(grid, 2, ColClass);
+    const int items = importEveryItem();
+    ASSERT_GT(items, 0);
+    QStringList imported;
+    Currency importedCharges;
+    for (int r = 3; r < 3 + items; ++r) {
+        imported << cell(r, ColItemName);
+        importedCharges += Currency::fromString(cell(r, ColCharges));
+    }
+    const int stored = billLines(Demo::PatientJikun);
+
+    const struct {
+        const char* name;
+        int row;
+        QPushButton* frmOrderCosts::*button;
+        QStringList above;    // the rows above the imported ones
+        QStringList below;    // and below them
+        const char* runCharges;   // the first total's charges
+        Currency listed;      // what the listed lines left count
+    } steps[] = {
+        {"删除 of the run's first line", 1, &frmOrderCosts::cbDelete, {u8("血常规")},
+         {u8("血常规合计"), u8("二级护理"), u8("二级护理合计")}, "20.00", Currency(32)},
+        {"删除 of the run's last line", 1, &frmOrderCosts::cbDelete, {}, {u8("二级护理"), u8("二级护理合计")},
+         nullptr, Currency(12)},
+        {"冲红", 1 + items, &frmOrderCosts::cmdReSave, {}, {u8("二级护理"), u8("二级护理合计")}, "0.00", Currency()},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        clickCell(grid, step.row, ColClass);
+        ui.clear();
+        ui.queueAnswer(vbOK);
+        QTest::mouseClick(sheet.get()->*step.button, Qt::LeftButton);
+        EXPECT_EQ(names(), (QStringList{step.above} << imported << step.below));
+        ASSERT_TRUE(grid->IsSubtotal(grid->Rows() - 1));
+        if (step.runCharges) {
+            int total = 1;
+            while (total < grid->Rows() && !grid->IsSubtotal(total))
+                ++total;
+            EXPECT_EQ(cell(total, ColCharges), step.runCharges);
+        }
+        EXPECT_EQ(sheet->costsTotal(), importedCharges + step.listed);
+        EXPECT_EQ(sheet->lbCosts->text(), totalCaption(importedCharges + step.listed));
+    }
+
+    // The save sends the imported charges, each once, and nothing of the
+    // lines gone.
+    ui.clear();
+    QTest::mouseClick(sheet->cbSave, Qt::LeftButton);
+    EXPECT_EQ(ui.lastText(), u8("保存成功!共保存%1行").arg(items));
+    EXPECT_EQ(billLines(Demo::PatientJikun), stored - 2 + 1 + items);
+    for (int r = 1; r <= items; ++r)
+        EXPECT_FALSE(cell(r, ColItemNo).isEmpty()) << r;
+}
+
+// A typed row deleted with the Delete key is gone from what the sheet counts
+// and saves: the rows around it, and one added after, are saved as shown,
+// and nothing of the deleted one.
+TEST_F(ChargeSheetWindow, ADeletedTypedRowIsNeitherCountedNorSaved)
+{
+    loadWithMoney(Currency(1000));
+    store->execute(QStringLiteral("delete from inpbill.inp_bill_detail where patient_id = ?"), {Demo::PatientJikun});
+    activate();
+    keyInItem(QStringLiteral("C"), QStringLiteral("xcg"));
+    keyIn(QStringLiteral("2"));
+    const int deleted = keyInItem(QStringLiteral("H"), QStringLiteral("ejhl"));
+    keyIn(QStringLiteral("1"));
+    keyInItem(QStringLiteral("C"), QStringLiteral("xcg"));
+    keyIn(QStringLiteral("3"));
+    clickCell(grid, deleted, ColClass);
+    QTest::keyClick(focused(), Qt::Key_Delete);
+    ASSERT_EQ(grid->Rows(), 3);
+    EXPECT_EQ(sheet->costsTotal(), Currency(100));
+    keyInItem(QStringLiteral("H"), QStringLiteral("ejhl"));
+    keyIn(QStringLiteral("2"));
+    ASSERT_EQ(grid->Rows(), 4);
+    const QStringList shown{cell(1, ColItemName) + cell(1, ColQuantity), cell(2, ColItemName) + cell(2, ColQuantity),
+                            cell(3, ColItemName) + cell(3, ColQuantity)};
+    EXPECT_EQ(shown, (QStringList{u8("血常规2"), u8("血常规3"), u8("二级护理2")}));
+
+    ui.clear();
+    QTest::mouseClick(sheet->cbSave, Qt::LeftButton);
+    EXPECT_EQ(ui.lastText(), u8("保存成功!共保存3行"));
+    QStringList stored;
+    Currency charges;
+    for (Recordset rs = store->execute(QStringLiteral("select item_no, item_name, amount, charges"
+                                                      " from inpbill.inp_bill_detail where patient_id = ?"
+                                                      " order by item_no"),
+                                       {Demo::PatientJikun});
+         !rs.Eof(); rs.MoveNext()) {
+        stored << rs.Fields(1).Text() + BillQuantity::ofStored(rs.Fields(2).Dbl()).toString();
+        charges += CCur(rs.Fields(3).Value());
+        EXPECT_EQ(rs.Fields(0).Text(), cell(stored.size(), ColItemNo)) << stored.size();
+    }
+    EXPECT_EQ(stored, shown);
+    EXPECT_EQ(charges, sheet->costsTotal());
+}
+
 // A saved row whose quantity, made whole, is not above 0 is not reversed,
 // and nothing is said; one of 0.6 is.
 TEST_F(ChargeSheetWindow, NoReversalOfAQuantityOfZero)
@@ -1760,7 +1896,7 @@ TEST_F(ChargeSheetWindow, NoReversalOfAQuantityOfZero)
     for (const Case& c : {Case{"0", false}, Case{"0.5", false}, Case{"0.6", true}}) {
         SCOPED_TRACE(c.quantity);
         loadWithMoney(Currency(1000));
-        grid->setRows(1);
+        openAfresh(kBedJikun);
         addBloodTest(c.quantity);   // 周敏 holds "F": a quantity of 0 is hers to enter
         ui.clear();
         sheet->cbSave_Click();
@@ -1915,7 +2051,7 @@ TEST_F(ChargeSheetWindow, ExitAsksBeforeDroppingTypedRows)
         sheet->show();
         QApplication::setActiveWindow(sheet.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
-        grid->setRows(1);
+        openAfresh(kBedAllOrders);
         addBloodTest("2");
         ui.clear();
         ui.queueAnswer(vbNo);
@@ -1934,7 +2070,7 @@ TEST_F(ChargeSheetWindow, ExitAsksBeforeDroppingTypedRows)
     }
     // Only a blank row: no question.
     sheet->show();
-    grid->setRows(1);
+    openAfresh(kBedAllOrders);
     sheet->cbAdd_Click();
     ui.clear();
     sheet->cbExit->click();
@@ -2050,7 +2186,7 @@ TEST_F(ChargeSheetWindow, AnEmptyBedClearsThePatientShownBefore)
         SCOPED_TRACE(typedRows ? "typed rows dropped" : "nothing typed");
         load(kBedAllOrders);
         if (!typedRows)
-            grid->setRows(1);
+            openAfresh(kBedAllOrders);
         ui.clear();
         ui.queueAnswer(vbOK);
         ui.queueAnswer(vbYes);

@@ -211,7 +211,7 @@ TEST(FlexGridRowSource, SubtotalsOverTypedRowsLeaveThemRecords)
     EXPECT_EQ(grid.Cell(flexcpBackColor, 3, ColItem).value<QColor>(), QColor(255, 255, 192));
 
     listed.rows->at(1).quantity = 4;
-    grid.sourceRowChanged(2);
+    listed.rows->changed(1);
     EXPECT_EQ(grid.TextMatrix(2, ColQuantity), u"4"_s) << "the row shows its record";
 
     grid.Subtotal(flexSTClear);
@@ -325,7 +325,7 @@ TEST(FlexGridRowSource, ARowChangedByItsListShowsItAnew)
     line.quantity = 5;
     line.red = true;
     QSignalSpy changed(grid.model(), &QAbstractItemModel::dataChanged);
-    grid.sourceRowChanged(1);
+    lines.rows->changed(0);
     EXPECT_FALSE(changed.isEmpty()) << "the views hear of it";
     EXPECT_EQ(grid.TextMatrix(1, ColQuantity), u"5"_s);
     EXPECT_EQ(grid.Cell(flexcpForeColor, 1, ColAmount).value<QColor>(), QColor(255, 0, 0));

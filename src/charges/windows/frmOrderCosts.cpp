@@ -24,7 +24,6 @@
 #include "printing/FrmPrintPre.h"
 #include "servers/CreateObject.h"
 #include "servers/InpBillDetails.h"
-#include "servers/InpBilling.h"
 #include "servers/ItemRecords.h"
 #include "servers/OrdersAssistant.h"
 
@@ -42,7 +41,6 @@
 #include <QScopeGuard>
 #include <QVBoxLayout>
 
-#include <cmath>
 
 using namespace ChargeSheet;
 
@@ -364,8 +362,8 @@ void frmOrderCosts::setMskBedNoText(const QString& text)
 bool frmOrderCosts::hasTypedRows() const
 {
     // A row added and left blank holds nothing to lose.
-    for (int r = 1; r < grdCosts->Rows(); ++r) {
-        const EnteredCharge* c = enteredAt(r);
+    for (int r = 0; r < sheet_->rowCount(); ++r) {
+        const EnteredCharge* c = sheet_->entered(r);
         if (c && !c->itemNo && !(c->classCode.isEmpty() && c->itemCode.isEmpty() && !c->quantity))
             return true;
     }
@@ -504,9 +502,14 @@ void frmOrderCosts::mskBedNo_Validate(bool& cancel)
 
 // ---- the grid's editing -----------------------------------------------------------------
 
+int frmOrderCosts::sheetRow(int row) const
+{
+    return row >= 1 && row < grdCosts->Rows() ? grdCosts->sourceRow(row) : -1;
+}
+
 const EnteredCharge* frmOrderCosts::enteredAt(int row) const
 {
-    return row >= 1 && row < grdCosts->Rows() ? sheet_->entered(grdCosts->sourceRow(row)) : nullptr;
+    return sheet_->entered(sheetRow(row));
 }
 
 std::optional<QString> frmOrderCosts::closedCell(int row, int col) const
@@ -551,11 +554,7 @@ void frmOrderCosts::priceCharge(EnteredCharge& charge)
 
 Currency frmOrderCosts::costsTotal() const
 {
-    Currency total;
-    for (int r = 1; r < grdCosts->Rows(); ++r)
-        if (const int shown = grdCosts->sourceRow(r); shown >= 0)
-            total += sheet_->counted(shown);
-    return total;
+    return sheet_->total();
 }
 
 void frmOrderCosts::showTotal()
@@ -567,7 +566,7 @@ void frmOrderCosts::repriceRow(int row)
 {
     if (EnteredCharge* c = enteredAt(row)) {
         guarded([&] { priceCharge(*c); });
-        grdCosts->sourceRowChanged(row);
+        sheet_->changed(sheetRow(row));
         showTotal();
     }
 }
@@ -594,7 +593,7 @@ void frmOrderCosts::itemPicked(int row, const QString&, const PriceItemInfo& ite
     }
     if (item.Price == Currency())
         c->handPriced = true;
-    grdCosts->sourceRowChanged(row);
+    sheet_->changed(sheetRow(row));
     if (c->charges.value_or(Currency()) != before)
         showTotal();
 }
@@ -606,7 +605,7 @@ void frmOrderCosts::clearItem(int row)
         return;
     const bool priced = c->charges.has_value();
     clearChargeItem(*c);
-    grdCosts->sourceRowChanged(row);
+    sheet_->changed(sheetRow(row));
     if (priced)
         showTotal();
 }
@@ -622,7 +621,7 @@ void frmOrderCosts::deleteKey()
     const EnteredCharge* c = enteredAt(row);
     if (!c || c->itemNo)
         return;
-    grdCosts->RemoveItem(row);
+    sheet_->remove(sheetRow(row));
     showTotal();
 }
 
@@ -635,10 +634,9 @@ void frmOrderCosts::cbAdd_Click()
     charge.orderedBy = charge.performedBy = patient_.deptCode;
     charge.operatorName = gUser.UserName;
     charge.time = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:00"));
-    const int row = grdCosts->Rows();
-    grdCosts->setRows(row + 1);
-    grdCosts->showSourceRow(row, sheet_->enter(std::move(charge)));
-    grdCosts->setRow(row);
+    // The grid shows the sheet's rows from its first row on.
+    sheet_->enter(sheet_->rowCount(), std::move(charge));
+    grdCosts->setRow(sheet_->rowCount());
     grdCosts->setCol(ColClass);
     grdCosts->setFocus();
 }
@@ -690,13 +688,13 @@ void frmOrderCosts::cbSave_Click()
                 c->itemNo = itemNo;
                 // Refused by an earlier save, stored now.
                 c->refused = false;
-                grdCosts->sourceRowChanged(row);
+                sheet_->changed(sheetRow(row));
             }
         });
     for (int row : outcome.refused) {
         if (EnteredCharge* c = enteredAt(row)) {
             c->refused = true;
-            grdCosts->sourceRowChanged(row);
+            sheet_->changed(sheetRow(row));
         }
     }
     // The header shows the account as the saved rows left it.
@@ -727,10 +725,12 @@ void frmOrderCosts::CmdExport_Click()
         picker.PatChargeType = patient_.chargeType;
         picker.exec();
     }
-    // The picker inserts rows of texts: each becomes a charge entered here,
-    // priced as typed ones are, to the cent at the fee rate, and counted in
-    // the total like them.
-    bool imported = false;
+    // The picker inserts rows of texts into the grid: each becomes a charge
+    // entered here, in the sheet's rows where the picker put it, priced as
+    // typed ones are, to the cent at the fee rate, and counted in the total
+    // like them. The rows of texts go first, so the grid shows the sheet's
+    // rows alone, then the charges come in their place from the top.
+    std::vector<std::pair<int, EnteredCharge>> imported;
     for (int r = 1; r < grdCosts->Rows(); ++r) {
         if (grdCosts->sourceRow(r) >= 0)
             continue;
@@ -739,11 +739,20 @@ void frmOrderCosts::CmdExport_Click()
             takeChargeText(charge, c, grdCosts->TextMatrix(r, c));
         if (!charge.itemCode.isEmpty())
             guarded([&] { priceCharge(charge); });
-        grdCosts->showSourceRow(r, sheet_->enter(std::move(charge)));
-        imported = true;
+        imported.emplace_back(r, std::move(charge));
     }
-    if (imported)
-        showTotal();
+    if (imported.empty())
+        return;
+    const int current = grdCosts->Row();
+    for (auto i = imported.rbegin(); i != imported.rend(); ++i)
+        grdCosts->RemoveItem(i->first);
+    for (auto& [row, charge] : imported) {
+        sheet_->enter(row - 1, std::move(charge));
+        // Sent by the save as a row the nurse typed.
+        grdCosts->setRowStatus(row, flexRowEdited);
+    }
+    grdCosts->setRow(current);
+    showTotal();
 }
 
 // ---- the queries ------------------------------------------------------------------------
@@ -780,32 +789,6 @@ void frmOrderCosts::FillCostDetails(const BillQuery& query)
     showTotal();
 }
 
-const BillLine* frmOrderCosts::listedLine(int row) const
-{
-    return sheet_->listedLine(grdCosts->sourceRow(row));
-}
-
-int frmOrderCosts::runTotalRow(int row) const
-{
-    if (!sheet_->listed(grdCosts->sourceRow(row)))
-        return 0;
-    // Rows entered here may stand among a run's (imported below the current
-    // row): the total is the next listed one.
-    for (int r = row + 1; r < grdCosts->Rows(); ++r)
-        if (grdCosts->IsSubtotal(r))
-            return r;
-    return 0;
-}
-
-void frmOrderCosts::takeOffRunTotal(int row, const BillLine& line)
-{
-    const int totalRow = runTotalRow(row);
-    if (totalRow == 0)
-        return;
-    ChargeSheet::takeOffRunTotal(*sheet_->listed(grdCosts->sourceRow(totalRow)), line);
-    grdCosts->sourceRowChanged(totalRow);
-}
-
 void frmOrderCosts::FillCostSummary(Recordset& rs)
 {
     ClassSummary summary = classSummary(rs);
@@ -830,101 +813,26 @@ void frmOrderCosts::chkZh_Click()
 
 void frmOrderCosts::cbDelete_Click()
 {
-    guarded([&] {
-        auto rule = CreateObjectAs<InpAcctRule>(QString::fromLatin1(InpAcctRule::ProgId));
-        if (!rule)
-            throw AppError(-1, kTitle, QStringLiteral("CbDelete_Click 不能创建对象 Kessaly.InpAcctRule"));
-        const int row = grdCosts->RowSel();
-        if (row < 1 || row >= grdCosts->Rows() || grdCosts->IsSubtotal(row) || grdCosts->sourceRow(row) < 0)
-            return;
-        const RowOnAccount line = sheet_->onAccount(grdCosts->sourceRow(row));
-        if (gSysParam.CostSheetOn) {
-            if (Trim(line.operatorName) != Trim(gLaunch.CostOperator) && !hasRight(QLatin1Char('D'))) {
-                MsgBox(QStringLiteral("不能删除他人录入的计价单"), vbExclamation, kTitle);
-                return;
-            }
-            // A settled line (one with a receipt) is the billing office's:
-            // its money has been accounted for and is not given back here.
-            if (line.itemNo && !line.receipt.isEmpty()) {
-                MsgBox(QStringLiteral("此项目已结算(收据号%1)，不能删除！").arg(line.receipt), vbExclamation, kTitle);
-                return;
-            }
-            // A reversal line carries the number of the line it cancels, as
-            // that line carries its: the two stay on the account together.
-            if (line.itemNo && line.redNo != 0) {
-                MsgBox(line.quantity < 0 ? QStringLiteral("此项目是冲红记录，不能删除！")
-                                         : QStringLiteral("此项目已冲红，不能删除！"),
-                       vbExclamation, kTitle);
-                return;
-            }
-            if (line.itemNo) {
-                qint16 visit = patient_.visitId;
-                rule->DeletePatsBill(patient_.patientId, visit, *line.itemNo, gUser.UserName);
-            }
-        } else {
-            if (line.itemNo) {
-                MsgBox(QStringLiteral("当前设置为：不能删除计价单项目！"), vbExclamation, kTitle);
-                return;
-            }
-            if (line.operatorName.isEmpty())
-                return;
-        }
-        const int totalRow = runTotalRow(row);
-        if (const BillLine* listed = listedLine(row))
-            takeOffRunTotal(row, *listed);
-        grdCosts->RemoveItem(row);
-        // A run left without lines leaves no total behind.
-        if (totalRow > 0) {
-            const int total = totalRow - 1;
-            int above = total - 1;
-            while (above >= 1 && enteredAt(above))
-                --above;
-            if (above < 1 || grdCosts->IsSubtotal(above))
-                grdCosts->RemoveItem(total);
-        }
-        showTotal();
-        // The header shows the account as the deletion left it.
-        if (line.itemNo)
-            refreshMoney();
-    });
+    guarded([&] { told(deleteRow(*sheet_, sheetRow(grdCosts->RowSel()), patient_), vbExclamation); });
 }
 
 void frmOrderCosts::cmdReSave_Click()
 {
     if (MsgBox(QStringLiteral("确定要冲红此计价单项目？"), vbOKCancel + vbQuestion, kTitle) == vbCancel)
         return;
-    guarded([&] {
-        const int row = grdCosts->RowSel();
-        if (row < 1 || row >= grdCosts->Rows() || grdCosts->IsSubtotal(row) || grdCosts->sourceRow(row) < 0)
-            return;
-        const RowOnAccount line = sheet_->onAccount(grdCosts->sourceRow(row));
-        if (!hasRight(QLatin1Char('H'))) {
-            if (line.itemNo)
-                MsgBox(QStringLiteral("您没有权限冲红计价单项目！"), vbQuestion, kTitle);
-            return;
-        }
-        // A reversal line carries the number of the line it cancels, as
-        // that line carries its: it is not reversible, and was never reversed.
-        if (line.redNo != 0 && line.quantity < 0) {
-            MsgBox(QStringLiteral("此项目是冲红记录，不能冲红！"), vbQuestion, kTitle);
-            return;
-        }
-        if (line.redNo != 0) {
-            MsgBox(QStringLiteral("此项目已冲红！"), vbQuestion, kTitle);
-            return;
-        }
-        if (!line.itemNo || std::nearbyint(line.quantity) <= 0)
-            return;
-        redReverseCharge(patient_, *line.itemNo, gUser.UserName);
-        // Marked at once, so the same row is not reversed a second time.
-        sheet_->markReversed(grdCosts->sourceRow(row));
-        grdCosts->sourceRowChanged(row);
-        if (const BillLine* listed = listedLine(row))
-            takeOffRunTotal(row, *listed);
-        showTotal();
-        // The header shows the account as the reversal left it.
+    guarded([&] { told(reverseRow(*sheet_, sheetRow(grdCosts->RowSel()), patient_), vbQuestion); });
+}
+
+void frmOrderCosts::told(const RowActionOutcome& outcome, int icon)
+{
+    if (!outcome.refusal.isEmpty())
+        MsgBox(outcome.refusal, icon, kTitle);
+    if (!outcome.done)
+        return;
+    showTotal();
+    // The header shows the account as the row's deletion or reversal left it.
+    if (outcome.onAccount)
         refreshMoney();
-    });
 }
 
 // ---- the charge list --------------------------------------------------------------------

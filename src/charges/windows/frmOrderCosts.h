@@ -21,11 +21,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class Recordset;
-struct BillLine;
-struct BillLines;
 namespace ChargeSheet {
 struct BillQuery;
 struct EnteredCharge;
+struct RowActionOutcome;
 class SheetRows;
 struct SummaryRow;
 }
@@ -84,7 +83,7 @@ public:
     QString PatientID() const { return patient_.patientId; }
     qint16 VisitID() const { return patient_.visitId; }
     // The charges the charge grid lists and holds entered, as its records
-    // count them (ChargeSheet::SheetRows::counted).
+    // count them (ChargeSheet::SheetRows::total).
     Currency costsTotal() const;
 
     // ---- BedValidatingTarget ----
@@ -145,6 +144,8 @@ private:
     // True when no such row is left, or the nurse agrees to drop them for
     // `action` ("换病人", "查询", "退出").
     bool mayDropTypedRows(const QString& action);
+    // The sheet's row a grid row shows; -1 for the heading and past the rows.
+    int sheetRow(int row) const;
     // The charge entered on the sheet that a grid row shows; nullptr for a
     // listed row, a total and the heading.
     const ChargeSheet::EnteredCharge* enteredAt(int row) const;
@@ -152,14 +153,9 @@ private:
     {
         return const_cast<ChargeSheet::EnteredCharge*>(std::as_const(*this).enteredAt(row));
     }
-    // The listed line a grid row shows; nullptr for a charge entered here
-    // and for a total.
-    const BillLine* listedLine(int row) const;
-    // The listed total row of the run a listed row belongs to; 0 when none.
-    int runTotalRow(int row) const;
-    // A listed line gone from the run (deleted or reversed): its run's total
-    // row shows the run without it.
-    void takeOffRunTotal(int row, const BillLine& line);
+    // Tells the nurse why 删除 or 冲红 left a row (in a box with `icon`), or
+    // shows the total and the account as it left them.
+    void told(const ChargeSheet::RowActionOutcome& outcome, int icon);
     // The charge grid shows these rows from its first row on.
     void showSheet(std::shared_ptr<ChargeSheet::SheetRows> rows);
     void clearSheet();

@@ -505,7 +505,7 @@ void frmPrintOrder::setTicked(int row, bool ticked)
     if (!line || line->ticked == ticked)
         return;
     line->ticked = ticked;
-    grdOrderList->sourceRowChanged(row);
+    lines_->changed(row - 1);
 }
 
 void frmPrintOrder::grdOrderList_AfterEdit(int row, int)

@@ -39,7 +39,8 @@ void layOutOrderGrid(FlexGrid& grid, bool ticks)
 
 std::shared_ptr<TypedRows<TemplateLine>> loadOrderGrid(FlexGrid& grid, const QString& templateNo,
                                                        std::optional<int> type, const QString& classText, bool ticks,
-                                                       const std::function<bool(qint16, qint16)>& leaveOut)
+                                                       const std::function<bool(qint16, qint16)>& leaveOut,
+                                                       const std::function<void(std::shared_ptr<TypedRows<TemplateLine>>)>& show)
 {
     // A stored value of the template's that does not convert is told once
     // its orders are listed (by the window's own load where it has one).
@@ -69,7 +70,10 @@ std::shared_ptr<TypedRows<TemplateLine>> loadOrderGrid(FlexGrid& grid, const QSt
             line.ticked = isTickedText(text);
             return true;
         });
-    grid.setRowSource(1, shown);
+    if (show)
+        show(shown);
+    else
+        grid.setRowSource(1, shown);
     // A failure while a line is read leaves the lines before it listed and
     // as many empty rows as the template has orders from it on.
     if (failure) {

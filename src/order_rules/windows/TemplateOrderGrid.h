@@ -27,10 +27,13 @@ void layOutOrderGrid(FlexGrid& grid, bool ticks);
 // order for which leaveOut(order, sub) is true is not listed; with ticks
 // every row starts unticked ("False") and a tick written into column 0 goes
 // into its line ("True" or "False" shown). Answers the lines, the grid's row
-// source: grid row r shows line r - 1.
+// source: grid row r shows line r - 1. `show`, where given, shows them from
+// row 1 on in place of grid.setRowSource: a list that keeps its records
+// (ListedRows::show).
 std::shared_ptr<TypedRows<TemplateLine>> loadOrderGrid(
     FlexGrid& grid, const QString& templateNo, std::optional<int> type, const QString& classText, bool ticks,
-    const std::function<bool(qint16 orderNo, qint16 subNo)>& leaveOut = {});
+    const std::function<bool(qint16 orderNo, qint16 subNo)>& leaveOut = {},
+    const std::function<void(std::shared_ptr<TypedRows<TemplateLine>>)>& show = {});
 
 // "全部" and the order classes of Tarvello.OrderClass, "全部" chosen.
 void fillClassList(QComboBox& list);

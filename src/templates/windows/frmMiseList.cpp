@@ -535,8 +535,8 @@ void frmMiseList::LoadTemplateOrders(std::optional<int> type)
     if (!isActive_)
         return;
     listGuarded([&] {
-        lines_->keep({});
-        lines_->keep(loadOrderGrid(*grdOrderList, templateNo(), type, CmbClass->currentText(), false));
+        loadOrderGrid(*grdOrderList, templateNo(), type, CmbClass->currentText(), false, {},
+                      [this](std::shared_ptr<TypedRows<TemplateLine>> lines) { lines_->show(std::move(lines)); });
     });
 }
 
