@@ -4,6 +4,7 @@
 #include "core/ChargeEntryGrid.h"
 #include "core/PriceClasses.h"
 #include "platform/AppPaths.h"
+#include "platform/OleColor.h"
 #include "platform/FlexGrid.h"
 #include "platform/PrintSurface.h"
 #include "platform/TaggedList.h"
@@ -21,6 +22,7 @@
 #include "support/Utf8.h"
 
 #include <QAbstractItemModel>
+#include <QBrush>
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
@@ -946,14 +948,33 @@ TEST_F(TemplateSheetTest, PrintShowsTheTemplateOnThePreviewWithTheNumberColumn)
 {
     std::vector<PrintPage> pages;
     bool numberShown = false;
+    // Row 1's item cells: highlight text for the picture, then the info
+    // background until another template is shown.
+    const auto firstRowBacks = [&] {
+        QStringList backs;
+        for (int c = 0; c < grid().Cols(); ++c) {
+            const QVariant back = grid().model()->index(1, c).data(Qt::BackgroundRole);
+            backs << (back.isValid() ? back.value<QBrush>().color().name() : QStringLiteral("-"));
+        }
+        return backs;
+    };
+    const auto tinted = [&](OleColor color) {
+        QStringList backs(grid().Cols(), toQColor(color).name());
+        backs[0] = QStringLiteral("-");
+        return backs;
+    };
+    QStringList during;
     ShownModally<FrmPrintPre> preview([&](FrmPrintPre* p) {
         pages = p->vsPrint().pages();
         numberShown = !sheet->vfgLabItems->ColHidden(No);
+        during = firstRowBacks();
     });
     sheet->cmdPrint_Click();
     ASSERT_TRUE(preview.shown);
     EXPECT_TRUE(numberShown);
     EXPECT_TRUE(grid().ColHidden(No));
+    EXPECT_EQ(during, tinted(0x8000000Eu));
+    EXPECT_EQ(firstRowBacks(), tinted(0x80000018u));
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
     for (PrintPage& page : pages)
         for (PrintOp& op : page.ops)

@@ -380,12 +380,31 @@ void frmsetsheet::SetLabItemList(const QString& name, const QString& key)
 
 void frmsetsheet::showLines(std::vector<TemplateLine> lines)
 {
-    lines_ = std::make_shared<TypedRows<TemplateLine>>(std::move(lines), &templateLineText);
+    firstRowBack_ = QColor();
+    lines_ = std::make_shared<TypedRows<TemplateLine>>(
+        std::move(lines), &templateLineText,
+        [this](const TemplateLine& line, int col) { return lineLook(line, col); });
     lines_->takeEdits(&takeTemplateLineText);
     // The rows are written over those the grid has: the views keep the
     // rows that stay, where an emptied grid would have them drop every row
     // and lay out as many again.
     vfgLabItems->setRowSource(1, lines_);
+}
+
+CellLook frmsetsheet::lineLook(const TemplateLine& line, int col) const
+{
+    if (!firstRowBack_.isValid() || col < 1 || lines_->rowCount() == 0 || &line != &lines_->rows().front())
+        return {};
+    CellLook look;
+    look.backColor = firstRowBack_;
+    return look;
+}
+
+void frmsetsheet::tintFirstRow(const QColor& back)
+{
+    firstRowBack_ = back;
+    if (lines_->rowCount() > 0)
+        lines_->changed(0);
 }
 
 int frmsetsheet::nodeOf(const QString& templeNo) const
@@ -609,16 +628,12 @@ void frmsetsheet::cmdPrint_Click()
     if (g.Rows() <= 1)
         return;
     const int highLight = g.HighLight();
-    // Coloured for the picture, row 1 holds cells of its own: afterwards it
-    // shows its line again, so that what is typed into it goes on reaching
-    // the line that is saved.
+    // Row 1 is coloured through its line's look, so that it stays the line
+    // that is typed into and saved.
     const auto restore = [&] {
         passOver([&] { g.setColHidden(TemplateCol::No, true); });
         passOver([&] { g.setHighLight(highLight); });
-        passOver([&] {
-            if (lines_->rowCount() > 0)
-                g.showSourceRow(1, 0);
-        });
+        passOver([&] { tintFirstRow(toQColor(0x80000018u)); });
     };
     std::unique_ptr<WaitCursor> busy = std::make_unique<WaitCursor>();
     try {
@@ -628,7 +643,7 @@ void frmsetsheet::cmdPrint_Click()
         p.setPaperSize(13);
         g.setColHidden(TemplateCol::No, false);
         g.setHighLight(flexHighlightNever);
-        g.setCellBackColor(1, 1, 1, g.Cols() - 1, toQColor(0x8000000Eu));
+        tintFirstRow(toQColor(0x8000000Eu));
         p.StartDoc();
         p.setPageBorder(3);
         p.setHeader(title);

@@ -6,6 +6,7 @@
 #include "core/interfaces/WindowTarget.h"
 #include "platform/GridRowSource.h"
 
+#include <QColor>
 #include <QStringList>
 
 #include <memory>
@@ -119,10 +120,15 @@ private:
     // changed.
     TemplateLine& line(int row) { return lines_->at(row - 1); }
     void lineChanged(int row) { lines_->changed(row - 1); }
+    CellLook lineLook(const TemplateLine& line, int col) const;
+    void tintFirstRow(const QColor& back);
 
     // The shown template's items, each a grid row from row 1: what a save
     // stores.
     std::shared_ptr<TypedRows<TemplateLine>> lines_;
+    // The background of row 1's item cells a print-out leaves, until the
+    // next template is shown; invalid: the grid's own.
+    QColor firstRowBack_;
 
     ValidateGuard* validate_ = nullptr;
     // The shown template as it was read, which a save expects to find.
