@@ -1,5 +1,6 @@
 #include "charges/windows/frmMbXz.h"
 
+#include "charges/ChargeSheet.h"
 #include "charges/ChargeTemplateRules.h"
 #include "core/Dictionaries.h"
 #include "core/ErrorReporter.h"
@@ -27,15 +28,6 @@
 namespace {
 
 const QString kSource = QStringLiteral("模板选择");
-
-// The charge grid's columns that an import writes.
-namespace Charge {
-enum : int {
-    ClassName = 0, ItemName = 1, Spec = 2, Unit = 3, Price = 4, Quantity = 5, Amount = 6, Dept = 7,
-    OrderDept = 8, Pricer = 9, Time = 10, ItemCode = 12, PatientCost = 15, OrderDeptCode = 16, DeptCode = 17,
-    ClassCode = 18, ManualPrice = 19, Flag21 = 21,
-};
-}
 
 }  // namespace
 
@@ -218,9 +210,8 @@ void frmMbXz::cmdOK_Click()
         const int rows = pick.Rows();
         if (rows <= 1)
             return;
-        if (!Mvrvsfg)
+        if (!takeCharge)
             throw AppError(91, kSource, QStringLiteral("没有接收模板项目的计价表"));
-        FlexGrid& target = *Mvrvsfg;
         QString dispensingDept;
         for (int i = 1; i < rows; ++i) {
             if (!pick.isCellTicked(i, PickCol::Tick))
@@ -239,40 +230,28 @@ void frmMbXz::cmdOK_Click()
                 if (!dispensed.Eof())
                     price = dispensed.Fields("Price").Cur();
             }
-            const double quantity = Val(pick.TextMatrix(i, PickCol::Amount));
-            CalcFeeRate(PatChargeType, classCode, itemCode);
-            const Currency patientCost = price * quantity;
-            const Currency charged = price * (quantity * gFeeRate);
-            const QString performed = Trim(pick.TextMatrix(i, PickCol::DeptCode));
 
-            const int n = target.Row() + 1;
-            target.AddItem(QString(), n);
-            target.setRow(n);
-            target.setTextMatrix(n, Charge::Time,
-                                 QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
-            target.setTextMatrix(n, Charge::Flag21, QStringLiteral("0"));
-            target.setTextMatrix(n, Charge::ItemCode, pick.TextMatrix(i, PickCol::Code));
-            target.setTextMatrix(n, Charge::ItemName, listed.Fields("Item_Name").Text());
-            target.setCol(Charge::ItemName);
-            target.setEditText(listed.Fields("Item_Name").Text());
-            target.setRowStatus(n, 2);
-            target.setTextMatrix(n, Charge::Spec, pick.TextMatrix(i, PickCol::Spec));
-            target.setTextMatrix(n, Charge::Unit, listed.Fields("units").Text());
-            target.setTextMatrix(n, Charge::Price, price.toString());
-            target.setTextMatrix(n, Charge::Pricer, gUser.UserName);
-            target.setTextMatrix(n, Charge::OrderDeptCode, PatDeptcode);
-            target.setTextMatrix(n, Charge::OrderDept, GetDeptName(PatDeptcode));
-            target.setTextMatrix(n, Charge::PatientCost, patientCost.toString());
-            if (!performed.isEmpty()) {
-                target.setTextMatrix(n, Charge::Dept, GetDeptName(pick.TextMatrix(i, PickCol::DeptCode)));
-                target.setTextMatrix(n, Charge::DeptCode, pick.TextMatrix(i, PickCol::DeptCode));
+            ChargeSheet::EnteredCharge charge;
+            charge.time = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+            charge.className = pick.TextMatrix(i, PickCol::ClassName);
+            charge.classCode = pick.TextMatrix(i, PickCol::ClassCode);
+            charge.itemCode = pick.TextMatrix(i, PickCol::Code);
+            charge.itemName = listed.Fields("Item_Name").Text();
+            charge.itemSpec = pick.TextMatrix(i, PickCol::Spec);
+            charge.units = listed.Fields("units").Text();
+            charge.price = price;
+            charge.quantity = ChargeSheet::chargeQuantity(Val(pick.TextMatrix(i, PickCol::Amount)));
+            charge.handPriced = price == Currency();
+            charge.operatorName = gUser.UserName;
+            charge.orderedBy = PatDeptcode;
+            charge.orderedName = GetDeptName(PatDeptcode);
+            if (const QString performed = pick.TextMatrix(i, PickCol::DeptCode); !Trim(performed).isEmpty()) {
+                charge.performedBy = performed;
+                charge.performedName = GetDeptName(performed);
             }
-            if (price == Currency())
-                target.setTextMatrix(n, Charge::ManualPrice, QStringLiteral("1"));
-            target.setTextMatrix(n, Charge::ClassName, pick.TextMatrix(i, PickCol::ClassName));
-            target.setTextMatrix(n, Charge::Quantity, Str(quantity).trimmed());
-            target.setTextMatrix(n, Charge::Amount, charged.toString());
-            target.setTextMatrix(n, Charge::ClassCode, pick.TextMatrix(i, PickCol::ClassCode));
+            CalcFeeRate(PatChargeType, classCode, itemCode);
+            ChargeSheet::priceCharge(charge, gFeeRate);
+            takeCharge(std::move(charge));
         }
     });
 }

@@ -2,13 +2,16 @@
 
 #include "charges/windows/ChargeTemplateWindow.h"
 
-#include <QPointer>
+#include <functional>
 
 class QPushButton;
+namespace ChargeSheet {
+struct EnteredCharge;
+}
 
 // The template picker "费用模板选择": the charge sheet opens it modally to
-// add the ticked items of one of the ward's templates to its grid as priced
-// rows. It stays open for further imports until closed.
+// add the ticked items of one of the ward's templates to its rows as priced
+// charges. It stays open for further imports until closed.
 class frmMbXz : public ChargeTemplateWindow
 {
     Q_OBJECT
@@ -16,13 +19,15 @@ class frmMbXz : public ChargeTemplateWindow
 public:
     explicit frmMbXz(QWidget* parent = nullptr);
 
-    // The caller's charge grid; every copied item is inserted into it.
-    QPointer<FlexGrid> Mvrvsfg;
+    // Where every copied item goes, in template order, as a charge priced as
+    // the charge sheet prices typed ones: the caller enters each directly
+    // below the one before, the first below its current row.
+    std::function<void(ChargeSheet::EnteredCharge)> takeCharge;
     // The department of the patient the charge sheet shows: the ordering
-    // department of every copied row.
+    // department of every copied charge.
     QString PatDeptcode;
-    // The patient's charge type: imported rows are charged at the patient's
-    // fee rate (金额), as rows typed into the charge sheet are.
+    // The patient's charge type: imported charges are charged at the
+    // patient's fee rate (金额), as rows typed into the charge sheet are.
     QString PatChargeType;
 
     QPushButton* CmdSelect = nullptr;
