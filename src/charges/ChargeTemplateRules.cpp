@@ -3,6 +3,7 @@
 #include "core/Dictionaries.h"
 #include "platform/AppError.h"
 #include "platform/Currency.h"
+#include "platform/FlexGridOps.h"
 #include "platform/VbValue.h"
 
 #include <optional>
@@ -98,6 +99,42 @@ bool takeTemplateLineText(TemplateLine& line, int col, const QString& text)
     case TemplateCol::Amount: line.amount = text; break;
     case TemplateCol::Dept: line.deptName = text; break;
     case TemplateCol::DeptCode: line.deptCode = text; break;
+    default: return false;
+    }
+    return true;
+}
+
+QString pickerItemText(const PickerItem& item, int col)
+{
+    switch (col) {
+    case PickCol::Tick: return item.ticked ? QStringLiteral("1") : QStringLiteral("0");
+    case PickCol::ClassName: return item.className;
+    case PickCol::ItemName: return item.itemName;
+    case PickCol::Spec: return item.itemSpec;
+    case PickCol::Code: return item.itemCode;
+    case PickCol::Unit: return item.itemUnit;
+    case PickCol::Total: return templateMoneyText(item.total);
+    case PickCol::Amount: return item.amount;
+    case PickCol::ClassCode: return item.classCode;
+    case PickCol::Dept: return item.deptName;
+    case PickCol::DeptCode: return item.deptCode;
+    default: return QString();
+    }
+}
+
+bool takePickerItemText(PickerItem& item, int col, const QString& text)
+{
+    switch (col) {
+    case PickCol::Tick: item.ticked = isTickedText(text); break;
+    case PickCol::ClassName: item.className = text; break;
+    case PickCol::ItemName: item.itemName = text; break;
+    case PickCol::Spec: item.itemSpec = text; break;
+    case PickCol::Code: item.itemCode = text; break;
+    case PickCol::Unit: item.itemUnit = text; break;
+    case PickCol::Amount: item.amount = text; break;
+    case PickCol::ClassCode: item.classCode = text; break;
+    case PickCol::Dept: item.deptName = text; break;
+    case PickCol::DeptCode: item.deptCode = text; break;
     default: return false;
     }
     return true;

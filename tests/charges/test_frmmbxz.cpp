@@ -10,7 +10,9 @@
 #include "platform/TaggedList.h"
 #include "platform/UiServices.h"
 #include "servers/PickerServices.h"
+#include "support/KeyPresses.h"
 #include "support/MessageBoxes.h"
+#include "support/MouseClicks.h"
 #include "support/Utf8.h"
 
 #include <QApplication>
@@ -209,6 +211,46 @@ TEST_F(TemplatePickerTest, DepartmentIsLookedUpAndClearingItClearsItsCode)
     picker->vfgLabItems_ValidateEdit(1, 9, cancel);
     EXPECT_FALSE(cancel);
     EXPECT_EQ(g.TextMatrix(1, 10), QString());
+
+    // The item is copied without a performing department.
+    g.setTextMatrix(1, 0, QStringLiteral("1"));
+    picker->cmdOK_Click();
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0].itemCode, treatCode);
+    EXPECT_EQ(handed[0].performedBy, QString());
+    EXPECT_EQ(handed[0].performedName, QString());
+}
+
+// What the nurse clicks and types into the grid is what 计价 copies: the
+// tick she clicks, the quantity she types, the ticks 全选 inverts.
+TEST_F(TemplatePickerTest, TheTicksAndQuantitiesTypedAreWhatIsCopied)
+{
+    picker->show();
+    QApplication::setActiveWindow(picker.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(picker.get()));
+    showOurTemplate();
+    FlexGrid* g = picker->vfgLabItems;
+    clickCell(g, 1, PickCol::Amount);
+    typeToFocus(QStringLiteral("3"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(cell(1, PickCol::Amount), QStringLiteral("3"));
+    clickCell(g, 1, PickCol::Tick);
+    ASSERT_TRUE(g->isCellTicked(1, PickCol::Tick));
+    QTest::mouseClick(picker->cmdOK, Qt::LeftButton);
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0].itemCode, treatCode);
+    ASSERT_TRUE(handed[0].quantity);
+    EXPECT_EQ(handed[0].quantity->toString(), QStringLiteral("3"));
+    EXPECT_EQ(handed[0].costs, treatPrice * 3.0);
+
+    // 全选 unticks the first item and ticks the others: the one the price
+    // list lacks is left out.
+    handed.clear();
+    QTest::mouseClick(picker->CmdSelect, Qt::LeftButton);
+    EXPECT_FALSE(g->isCellTicked(1, PickCol::Tick));
+    QTest::mouseClick(picker->cmdOK, Qt::LeftButton);
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0].itemName, u8("免费护理指导"));
 }
 
 TEST_F(TemplatePickerTest, FailuresAreReportedAndNothingIsCopied)

@@ -100,25 +100,26 @@ void frmMbXz::SetLabItemList(const QString&, const QString& key)
         Recordset rs = detail->FindR(key);
         // The grid shows the template chosen, also one without items, so
         // that no other template's items are imported under its name.
-        FlexGrid& g = *vfgLabItems;
-        const int count = int(rs.RecordCount());
-        g.setRows(1);
-        g.refillRows(1, count, [&](int r) {
+        std::vector<PickerItem> items;
+        items.reserve(size_t(std::max(0, int(rs.RecordCount()))));
+        for (; !rs.Eof(); rs.MoveNext()) {
+            PickerItem& item = items.emplace_back();
             const Currency price = rs.Fields("Price").Cur();
             const double amount = rs.Fields("Amount").Dbl();
-            g.setTextMatrix(r, PickCol::ClassName, GetPriceClassName(rs.Fields("item_class").Text()));
-            g.setTextMatrix(r, PickCol::Tick, QStringLiteral("0"));
-            g.setTextMatrix(r, PickCol::ItemName, rs.Fields("Item_Name").Text());
-            g.setTextMatrix(r, PickCol::Code, rs.Fields("Item_Code").Text());
-            g.setTextMatrix(r, PickCol::Spec, rs.Fields("Item_Spec").Text());
-            g.setTextMatrix(r, PickCol::Unit, rs.Fields("Item_Unit").Text());
-            g.setTextMatrix(r, PickCol::Total, templateMoneyText(price * amount));
-            g.setTextMatrix(r, PickCol::Amount, CStr(rs.Fields("Amount").Value()));
-            g.setTextMatrix(r, PickCol::ClassCode, rs.Fields("item_class").Text());
-            g.setTextMatrix(r, PickCol::DeptCode, rs.Fields("performed").Text());
-            g.setTextMatrix(r, PickCol::Dept, GetDeptName(rs.Fields("performed").Text()));
-            rs.MoveNext();
-        });
+            item.className = GetPriceClassName(rs.Fields("item_class").Text());
+            item.itemName = rs.Fields("Item_Name").Text();
+            item.itemCode = rs.Fields("Item_Code").Text();
+            item.itemSpec = rs.Fields("Item_Spec").Text();
+            item.itemUnit = rs.Fields("Item_Unit").Text();
+            item.total = price * amount;
+            item.amount = CStr(rs.Fields("Amount").Value());
+            item.classCode = rs.Fields("item_class").Text();
+            item.deptCode = rs.Fields("performed").Text();
+            item.deptName = GetDeptName(item.deptCode);
+        }
+        items_ = std::make_shared<TypedRows<PickerItem>>(std::move(items), &pickerItemText);
+        items_->takeEdits(&takePickerItemText);
+        vfgLabItems->setRowSource(1, items_);
         lastTempleNo_ = key;
     });
 }
@@ -130,13 +131,16 @@ void frmMbXz::tvTreeView_NodeClick(int node)
         SetLabItemList(tvTreeView->text(node), no);
 }
 
+PickerItem& frmMbXz::item(int row) { return items_->at(row - 1); }
+void frmMbXz::itemChanged(int row) { items_->changed(row - 1); }
+
 void frmMbXz::CmdSelect_Click()
 {
     guarded([this] {
-        FlexGrid& g = *vfgLabItems;
-        for (int r = 1; r < g.Rows(); ++r)
-            g.setTextMatrix(r, PickCol::Tick, g.isCellTicked(r, PickCol::Tick) ? QStringLiteral("0")
-                                                                              : QStringLiteral("1"));
+        for (int r = 1; r < vfgLabItems->Rows(); ++r) {
+            item(r).ticked = !item(r).ticked;
+            itemChanged(r);
+        }
     });
 }
 
@@ -177,24 +181,27 @@ void frmMbXz::vfgLabItems_ValidateEdit(int row, int col, bool& cancel)
         const QString typed = g.EditText();
         if (typed == OldCellText)
             return;
+        PickerItem& picked = item(row);
         if (typed.isEmpty()) {
             // A cleared department leaves the row without one, so the
             // import does not charge to a department no longer shown.
-            g.setTextMatrix(row, PickCol::DeptCode, QString());
+            picked.deptCode.clear();
+            itemChanged(row);
             return;
         }
         InputItem dept;
         cancel = InputDeptByPym(typed, dept);
         if (!dept.ItemCode.isEmpty()) {
-            g.setTextMatrix(row, PickCol::Dept, dept.ItemName);
-            g.setTextMatrix(row, PickCol::DeptCode, dept.ItemCode);
+            picked.deptName = dept.ItemName;
+            picked.deptCode = dept.ItemCode;
             g.setEditText(dept.ItemName);
         } else {
-            g.setTextMatrix(row, PickCol::Dept, QString());
-            g.setTextMatrix(row, PickCol::DeptCode, QString());
+            picked.deptName.clear();
+            picked.deptCode.clear();
             cancel = true;
             OldCellText.clear();
         }
+        itemChanged(row);
     } catch (...) {
         MsgBox(currentError().Description);
     }
@@ -206,19 +213,17 @@ void frmMbXz::cmdOK_Click()
         auto prices = CreateObjectAs<PriceLists>(QString::fromLatin1(PriceLists::ProgId));
         if (!prices)
             throw AppError(-1, QStringLiteral("模板设置"), QStringLiteral("CmdOk_Click 不能创建对象Tarvello.PriceLists"));
-        const FlexGrid& pick = *vfgLabItems;
-        const int rows = pick.Rows();
-        if (rows <= 1)
+        if (!items_ || items_->rowCount() == 0)
             return;
         if (!takeCharge)
             throw AppError(91, kSource, QStringLiteral("没有接收模板项目的计价表"));
         QString dispensingDept;
-        for (int i = 1; i < rows; ++i) {
-            if (!pick.isCellTicked(i, PickCol::Tick))
+        for (const PickerItem& picked : items_->rows()) {
+            if (!picked.ticked)
                 continue;
-            const QString classCode = Trim(pick.TextMatrix(i, PickCol::ClassCode));
-            const QString itemCode = Trim(pick.TextMatrix(i, PickCol::Code));
-            const QString itemSize = Trim(pick.TextMatrix(i, PickCol::Spec));
+            const QString classCode = Trim(picked.classCode);
+            const QString itemCode = Trim(picked.itemCode);
+            const QString itemSize = Trim(picked.itemSpec);
             Recordset listed = prices->FindByCode(classCode, itemCode, itemSize);
             if (listed.Eof())
                 continue;
@@ -233,21 +238,21 @@ void frmMbXz::cmdOK_Click()
 
             ChargeSheet::EnteredCharge charge;
             charge.time = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-            charge.className = pick.TextMatrix(i, PickCol::ClassName);
-            charge.classCode = pick.TextMatrix(i, PickCol::ClassCode);
-            charge.itemCode = pick.TextMatrix(i, PickCol::Code);
+            charge.className = picked.className;
+            charge.classCode = picked.classCode;
+            charge.itemCode = picked.itemCode;
             charge.itemName = listed.Fields("Item_Name").Text();
-            charge.itemSpec = pick.TextMatrix(i, PickCol::Spec);
+            charge.itemSpec = picked.itemSpec;
             charge.units = listed.Fields("units").Text();
             charge.price = price;
-            charge.quantity = ChargeSheet::chargeQuantity(Val(pick.TextMatrix(i, PickCol::Amount)));
+            charge.quantity = ChargeSheet::chargeQuantity(Val(picked.amount));
             charge.handPriced = price == Currency();
             charge.operatorName = gUser.UserName;
             charge.orderedBy = PatDeptcode;
             charge.orderedName = GetDeptName(PatDeptcode);
-            if (const QString performed = pick.TextMatrix(i, PickCol::DeptCode); !Trim(performed).isEmpty()) {
-                charge.performedBy = performed;
-                charge.performedName = GetDeptName(performed);
+            if (!Trim(picked.deptCode).isEmpty()) {
+                charge.performedBy = picked.deptCode;
+                charge.performedName = GetDeptName(picked.deptCode);
             }
             CalcFeeRate(PatChargeType, classCode, itemCode);
             ChargeSheet::priceCharge(charge, gFeeRate);

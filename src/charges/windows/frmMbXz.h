@@ -1,8 +1,11 @@
 #pragma once
 
+#include "charges/ChargeTemplateRules.h"
 #include "charges/windows/ChargeTemplateWindow.h"
+#include "platform/GridRowSource.h"
 
 #include <functional>
+#include <memory>
 
 class QPushButton;
 namespace ChargeSheet {
@@ -64,6 +67,14 @@ protected:
     bool reportsHandlerErrors() const override { return true; }
 
 private:
+    // The item shown at grid row `row` (from 1), and telling the grid it
+    // changed.
+    PickerItem& item(int row);
+    void itemChanged(int row);
+
+    // The shown template's items, each a grid row from row 1: what 计价
+    // copies.
+    std::shared_ptr<TypedRows<PickerItem>> items_;
     // Templates are told apart by number, not by name.
     QString lastTempleNo_;
     QString OldCellText;
