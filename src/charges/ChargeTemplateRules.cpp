@@ -6,6 +6,7 @@
 #include "platform/FlexGridOps.h"
 #include "platform/VbValue.h"
 
+#include <iterator>
 #include <optional>
 
 
@@ -104,40 +105,40 @@ bool takeTemplateLineText(TemplateLine& line, int col, const QString& text)
     return true;
 }
 
+namespace {
+
+// The maintenance grid's column of each picker column that shows a part of
+// the item's line; -1 for the tick and the total.
+constexpr int kLineColumn[] = {
+    -1, TemplateCol::ClassName, TemplateCol::ItemName, TemplateCol::Spec, TemplateCol::Code, TemplateCol::Unit,
+    -1, TemplateCol::Amount, TemplateCol::ClassCode, TemplateCol::Dept, TemplateCol::DeptCode,
+};
+
+int lineColumn(int col)
+{
+    return col >= 0 && col < int(std::size(kLineColumn)) ? kLineColumn[col] : -1;
+}
+
+}  // namespace
+
 QString pickerItemText(const PickerItem& item, int col)
 {
-    switch (col) {
-    case PickCol::Tick: return item.ticked ? QStringLiteral("1") : QStringLiteral("0");
-    case PickCol::ClassName: return item.className;
-    case PickCol::ItemName: return item.itemName;
-    case PickCol::Spec: return item.itemSpec;
-    case PickCol::Code: return item.itemCode;
-    case PickCol::Unit: return item.itemUnit;
-    case PickCol::Total: return templateMoneyText(item.total);
-    case PickCol::Amount: return item.amount;
-    case PickCol::ClassCode: return item.classCode;
-    case PickCol::Dept: return item.deptName;
-    case PickCol::DeptCode: return item.deptCode;
-    default: return QString();
-    }
+    if (col == PickCol::Tick)
+        return item.ticked ? QStringLiteral("1") : QStringLiteral("0");
+    if (col == PickCol::Total)
+        return templateMoneyText(item.total);
+    const int lineCol = lineColumn(col);
+    return lineCol < 0 ? QString() : templateLineText(item.line, lineCol);
 }
 
 bool takePickerItemText(PickerItem& item, int col, const QString& text)
 {
-    switch (col) {
-    case PickCol::Tick: item.ticked = isTickedText(text); break;
-    case PickCol::ClassName: item.className = text; break;
-    case PickCol::ItemName: item.itemName = text; break;
-    case PickCol::Spec: item.itemSpec = text; break;
-    case PickCol::Code: item.itemCode = text; break;
-    case PickCol::Unit: item.itemUnit = text; break;
-    case PickCol::Amount: item.amount = text; break;
-    case PickCol::ClassCode: item.classCode = text; break;
-    case PickCol::Dept: item.deptName = text; break;
-    case PickCol::DeptCode: item.deptCode = text; break;
-    default: return false;
+    if (col == PickCol::Tick) {
+        item.ticked = isTickedText(text);
+        return true;
     }
-    return true;
+    const int lineCol = lineColumn(col);
+    return lineCol >= 0 && takeTemplateLineText(item.line, lineCol, text);
 }
 
 bool templatePriceHeld(const QString& text) { return typedPrice(text).has_value(); }

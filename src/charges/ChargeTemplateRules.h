@@ -71,26 +71,19 @@ void clearTemplateItem(TemplateLine& line);
 // 数量不大于0"); a blank line is no item and is not told.
 TemplateItems templateItemsOf(const std::vector<TemplateLine>& lines, QStringList* notStored = nullptr);
 
-// A template's item as the picker keeps it behind its grid: as read, with
-// the nurse's tick, quantity and performing department. The grid shows each
-// cell's text of it (pickerItemText), and a text typed or written into a
-// cell goes into it (takePickerItemText).
+// A template's item as the picker keeps it behind its grid: the line as
+// read, with the nurse's tick, quantity and performing department, and the
+// total read. The grid shows each cell's text of it (pickerItemText), and a
+// text typed or written into a cell goes into it (takePickerItemText).
 struct PickerItem {
     bool ticked = false;
-    QString className;   // as shown; the class is classCode's
-    QString itemName;
-    QString itemSpec;
-    QString itemCode;
-    QString itemUnit;
+    TemplateLine line;   // its price is not kept: the total is shown
     Currency total;      // the price × amount read, shown under 单价
-    QString amount;      // as read (CStr of the stored amount) or typed
-    QString classCode;
-    QString deptName;    // 执行科室
-    QString deptCode;
 };
 
 // A cell of the picker grid (PickCol) of an item: its tick "1" or "0", the
-// total with two decimals (templateMoneyText).
+// total with two decimals (templateMoneyText), its line's parts as the
+// maintenance grid shows them.
 QString pickerItemText(const PickerItem& item, int col);
 // A text typed or written into a cell of the item, taken into it: a tick is
 // a number other than 0 or "True". False for the total, which is not typed.

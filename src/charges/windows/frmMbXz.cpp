@@ -104,18 +104,19 @@ void frmMbXz::SetLabItemList(const QString&, const QString& key)
         items.reserve(size_t(std::max(0, int(rs.RecordCount()))));
         for (; !rs.Eof(); rs.MoveNext()) {
             PickerItem& item = items.emplace_back();
+            TemplateLine& line = item.line;
             const Currency price = rs.Fields("Price").Cur();
             const double amount = rs.Fields("Amount").Dbl();
-            item.className = GetPriceClassName(rs.Fields("item_class").Text());
-            item.itemName = rs.Fields("Item_Name").Text();
-            item.itemCode = rs.Fields("Item_Code").Text();
-            item.itemSpec = rs.Fields("Item_Spec").Text();
-            item.itemUnit = rs.Fields("Item_Unit").Text();
+            line.className = GetPriceClassName(rs.Fields("item_class").Text());
+            line.itemName = rs.Fields("Item_Name").Text();
+            line.itemCode = rs.Fields("Item_Code").Text();
+            line.itemSpec = rs.Fields("Item_Spec").Text();
+            line.itemUnit = rs.Fields("Item_Unit").Text();
             item.total = price * amount;
-            item.amount = CStr(rs.Fields("Amount").Value());
-            item.classCode = rs.Fields("item_class").Text();
-            item.deptCode = rs.Fields("performed").Text();
-            item.deptName = GetDeptName(item.deptCode);
+            line.amount = CStr(rs.Fields("Amount").Value());
+            line.classCode = rs.Fields("item_class").Text();
+            line.deptCode = rs.Fields("performed").Text();
+            line.deptName = GetDeptName(line.deptCode);
         }
         items_ = std::make_shared<TypedRows<PickerItem>>(std::move(items), &pickerItemText);
         items_->takeEdits(&takePickerItemText);
@@ -181,7 +182,7 @@ void frmMbXz::vfgLabItems_ValidateEdit(int row, int col, bool& cancel)
         const QString typed = g.EditText();
         if (typed == OldCellText)
             return;
-        PickerItem& picked = item(row);
+        TemplateLine& picked = item(row).line;
         if (typed.isEmpty()) {
             // A cleared department leaves the row without one, so the
             // import does not charge to a department no longer shown.
@@ -218,9 +219,10 @@ void frmMbXz::cmdOK_Click()
         if (!takeCharge)
             throw AppError(91, kSource, QStringLiteral("没有接收模板项目的计价表"));
         QString dispensingDept;
-        for (const PickerItem& picked : items_->rows()) {
-            if (!picked.ticked)
+        for (const PickerItem& shown : items_->rows()) {
+            if (!shown.ticked)
                 continue;
+            const TemplateLine& picked = shown.line;
             const QString classCode = Trim(picked.classCode);
             const QString itemCode = Trim(picked.itemCode);
             const QString itemSize = Trim(picked.itemSpec);
