@@ -40,18 +40,11 @@ std::optional<Currency> moneyOf(const QString& text)
     }
 }
 
-// A quantity as the line goes to the account: sent as a single and stored
-// to four places, which the account charges it by too.
 std::optional<BillQuantity> quantityOf(const QString& text)
 {
     if (text.trimmed().isEmpty())
         return std::nullopt;
-    const double v = Val(text);
-    try {
-        return BillQuantity::of(std::isfinite(v) ? float(v) : 0.0f);
-    } catch (const AppError&) {
-        return std::nullopt;
-    }
+    return chargeQuantity(Val(text));
 }
 
 // An item number written as text: the number made whole, 0 when none.
@@ -67,6 +60,15 @@ QString moneyText(const std::optional<Currency>& amount)
 }
 
 }  // namespace
+
+std::optional<BillQuantity> chargeQuantity(double quantity)
+{
+    try {
+        return BillQuantity::of(std::isfinite(quantity) ? float(quantity) : 0.0f);
+    } catch (const AppError&) {
+        return std::nullopt;
+    }
+}
 
 bool takeChargeText(EnteredCharge& c, int col, const QString& text)
 {

@@ -87,6 +87,9 @@ struct EnteredCharge
     bool reversed = false;                  // red-reversed from the sheet: shown red
 };
 
+// A quantity as a charge holds it: the single the server is sent, to four
+// places, which the account charges it by too; none when it cannot be held.
+std::optional<BillQuantity> chargeQuantity(double quantity);
 // A text typed or written into a cell of an entered charge's row, taken into
 // the charge as the save sends it. A price or an amount that is no number
 // is 0; a quantity is the single the server is sent, to four places, and

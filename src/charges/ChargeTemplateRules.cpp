@@ -3,8 +3,10 @@
 #include "core/Dictionaries.h"
 #include "platform/AppError.h"
 #include "platform/Currency.h"
+#include "platform/FlexGridOps.h"
 #include "platform/VbValue.h"
 
+#include <iterator>
 #include <optional>
 
 
@@ -101,6 +103,42 @@ bool takeTemplateLineText(TemplateLine& line, int col, const QString& text)
     default: return false;
     }
     return true;
+}
+
+namespace {
+
+// The maintenance grid's column of each picker column that shows a part of
+// the item's line; -1 for the tick and the total.
+constexpr int kLineColumn[] = {
+    -1, TemplateCol::ClassName, TemplateCol::ItemName, TemplateCol::Spec, TemplateCol::Code, TemplateCol::Unit,
+    -1, TemplateCol::Amount, TemplateCol::ClassCode, TemplateCol::Dept, TemplateCol::DeptCode,
+};
+
+int lineColumn(int col)
+{
+    return col >= 0 && col < int(std::size(kLineColumn)) ? kLineColumn[col] : -1;
+}
+
+}  // namespace
+
+QString pickerItemText(const PickerItem& item, int col)
+{
+    if (col == PickCol::Tick)
+        return item.ticked ? QStringLiteral("1") : QStringLiteral("0");
+    if (col == PickCol::Total)
+        return templateMoneyText(item.total);
+    const int lineCol = lineColumn(col);
+    return lineCol < 0 ? QString() : templateLineText(item.line, lineCol);
+}
+
+bool takePickerItemText(PickerItem& item, int col, const QString& text)
+{
+    if (col == PickCol::Tick) {
+        item.ticked = isTickedText(text);
+        return true;
+    }
+    const int lineCol = lineColumn(col);
+    return lineCol >= 0 && takeTemplateLineText(item.line, lineCol, text);
 }
 
 bool templatePriceHeld(const QString& text) { return typedPrice(text).has_value(); }

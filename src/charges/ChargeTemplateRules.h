@@ -71,6 +71,24 @@ void clearTemplateItem(TemplateLine& line);
 // 数量不大于0"); a blank line is no item and is not told.
 TemplateItems templateItemsOf(const std::vector<TemplateLine>& lines, QStringList* notStored = nullptr);
 
+// A template's item as the picker keeps it behind its grid: the line as
+// read, with the nurse's tick, quantity and performing department, and the
+// total read. The grid shows each cell's text of it (pickerItemText), and a
+// text typed or written into a cell goes into it (takePickerItemText).
+struct PickerItem {
+    bool ticked = false;
+    TemplateLine line;   // its price is not kept: the total is shown
+    Currency total;      // the price × amount read, shown under 单价
+};
+
+// A cell of the picker grid (PickCol) of an item: its tick "1" or "0", the
+// total with two decimals (templateMoneyText), its line's parts as the
+// maintenance grid shows them.
+QString pickerItemText(const PickerItem& item, int col);
+// A text typed or written into a cell of the item, taken into it: a tick is
+// a number other than 0 or "True". False for the total, which is not typed.
+bool takePickerItemText(PickerItem& item, int col, const QString& text);
+
 // The maintenance grid's columns.
 namespace TemplateCol {
 enum : int {

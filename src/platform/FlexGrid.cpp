@@ -89,18 +89,6 @@ int listWidth(QComboBox& box)
 
 } // namespace
 
-bool isTickedText(QStringView text)
-{
-    const QString t = text.trimmed().toString();
-    if (t.isEmpty())
-        return false;
-    if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
-        return true;
-    if (!IsNumeric(QVariant(t)))
-        return false;
-    return CDbl(QVariant(t)) != 0;
-}
-
 // ---- model -------------------------------------------------------------------
 
 struct ColumnInfo

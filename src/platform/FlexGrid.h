@@ -50,9 +50,6 @@ enum : int { flexEDNone = 0, flexEDKbd = 1, flexEDKbdMouse = 2 };
 // ColDataType: a Boolean column shows tick boxes.
 enum : int { flexDTString = 8, flexDTBoolean = 11 };
 
-// Whether a tick box's text is ticked: a number other than 0, or "True".
-bool isTickedText(QStringView text);
-
 // What a print surface needs to draw the grid as it shows: the visible rows
 // and columns with their measures, the shown texts and the look of each cell.
 struct FlexGridPicture

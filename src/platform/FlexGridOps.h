@@ -192,6 +192,9 @@ private:
 // with the literal nines around it.
 QString formatCellText(const QString& text, const QString& pattern);
 
+// Whether a tick box's text is ticked: a number other than 0, or "True".
+bool isTickedText(QStringView text);
+
 
 // ---- sorting --------------------------------------------------------------
 

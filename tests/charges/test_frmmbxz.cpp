@@ -1,5 +1,7 @@
 #include "charges/windows/frmMbXz.h"
 
+#include "charges/ChargeSheet.h"
+
 #include "ChargeTemplateStore.h"
 #include "core/ItemLookups.h"
 #include "core/SharedRecords.h"
@@ -8,7 +10,9 @@
 #include "platform/TaggedList.h"
 #include "platform/UiServices.h"
 #include "servers/PickerServices.h"
+#include "support/KeyPresses.h"
 #include "support/MessageBoxes.h"
+#include "support/MouseClicks.h"
 #include "support/Utf8.h"
 
 #include <QApplication>
@@ -30,13 +34,7 @@ protected:
                                       " charge_price_indicator, color_property, serial_no)"
                                       " values ('八折', 80, 0, 99)"));
         picker = std::make_unique<frmMbXz>();
-        charges = std::make_unique<FlexGrid>();
-        charges->setCols(24);
-        charges->setRows(3);
-        charges->setTextMatrix(1, 1, QStringLiteral("已有一"));
-        charges->setTextMatrix(2, 1, QStringLiteral("已有二"));
-        charges->setRow(1);
-        picker->Mvrvsfg = charges.get();
+        picker->takeCharge = [this](ChargeSheet::EnteredCharge charge) { handed.push_back(std::move(charge)); };
         picker->PatDeptcode = QStringLiteral("0301");
         picker->PatChargeType = QStringLiteral("八折");
     }
@@ -48,7 +46,8 @@ protected:
     UiRecorder ui;
     PickerRecorder pickers;
     std::unique_ptr<frmMbXz> picker;
-    std::unique_ptr<FlexGrid> charges;
+    // What the picker handed over, in order.
+    std::vector<ChargeSheet::EnteredCharge> handed;
 };
 
 TEST_F(TemplatePickerTest, ListsTheWardsTemplatesAndShowsTheFirstUnticked)
@@ -89,51 +88,50 @@ TEST_F(TemplatePickerTest, ImportsTickedItemsBelowTheCurrentRowAtThePatientsFeeR
     picker->cmdOK_Click();
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
 
-    // The item the price list lacks is left out; the others land in
-    // template order below row 1, and the rows below move down.
-    ASSERT_EQ(charges->Rows(), 5);
-    EXPECT_EQ(charges->TextMatrix(1, 1), u8("已有一"));
-    EXPECT_EQ(charges->TextMatrix(4, 1), u8("已有二"));
-    EXPECT_EQ(charges->Row(), 3);
-
-    const int r = 2;
-    EXPECT_EQ(charges->TextMatrix(r, 0), u8("治疗"));
-    EXPECT_EQ(charges->TextMatrix(r, 1), treatName);
-    EXPECT_EQ(charges->TextMatrix(r, 2), treatSpec);
-    EXPECT_EQ(charges->TextMatrix(r, 3), treatUnit);
-    EXPECT_EQ(Currency::fromString(charges->TextMatrix(r, 4)), treatPrice);
-    EXPECT_EQ(charges->TextMatrix(r, 5), QStringLiteral("2"));
+    // The item the price list lacks is left out; the others are handed over
+    // in template order.
+    ASSERT_EQ(handed.size(), 2u);
+    const ChargeSheet::EnteredCharge& c = handed[0];
+    EXPECT_EQ(c.className, u8("治疗"));
+    EXPECT_EQ(c.itemName, treatName);
+    EXPECT_EQ(c.itemSpec, treatSpec);
+    EXPECT_EQ(c.units, treatUnit);
+    EXPECT_EQ(c.price, treatPrice);
+    ASSERT_TRUE(c.quantity);
+    EXPECT_EQ(c.quantity->toString(), QStringLiteral("2"));
     // 金额 at the patient's rate, 病人费用 at the full price.
-    EXPECT_EQ(Currency::fromString(charges->TextMatrix(r, 6)), treatPrice * 1.6);
-    EXPECT_EQ(Currency::fromString(charges->TextMatrix(r, 15)), treatPrice * 2.0);
-    EXPECT_EQ(charges->TextMatrix(r, 7), u8("内科一"));
-    EXPECT_EQ(charges->TextMatrix(r, 17), QStringLiteral("0301"));
-    EXPECT_EQ(charges->TextMatrix(r, 8), u8("内科一"));
-    EXPECT_EQ(charges->TextMatrix(r, 16), QStringLiteral("0301"));
-    EXPECT_EQ(charges->TextMatrix(r, 9), u8("周敏"));
-    EXPECT_EQ(charges->TextMatrix(r, 12), treatCode);
-    EXPECT_EQ(charges->TextMatrix(r, 18), QStringLiteral("E"));
-    EXPECT_EQ(charges->TextMatrix(r, 19), QString());
-    EXPECT_EQ(charges->TextMatrix(r, 21), QStringLiteral("0"));
-    EXPECT_EQ(charges->RowStatus(r), 2);
-    const QDateTime at = QDateTime::fromString(charges->TextMatrix(r, 10), QStringLiteral("yyyy-MM-dd HH:mm"));
-    EXPECT_TRUE(at.isValid() && at.secsTo(before) < 120) << charges->TextMatrix(r, 10).toStdString();
+    EXPECT_EQ(c.charges, treatPrice * 1.6);
+    EXPECT_EQ(c.costs, treatPrice * 2.0);
+    EXPECT_EQ(c.performedName, u8("内科一"));
+    EXPECT_EQ(c.performedBy, QStringLiteral("0301"));
+    EXPECT_EQ(c.orderedName, u8("内科一"));
+    EXPECT_EQ(c.orderedBy, QStringLiteral("0301"));
+    EXPECT_EQ(c.operatorName, u8("周敏"));
+    EXPECT_EQ(c.itemCode, treatCode);
+    EXPECT_EQ(c.classCode, QStringLiteral("E"));
+    EXPECT_FALSE(c.handPriced);
+    EXPECT_FALSE(c.itemNo);
+    const QDateTime at = QDateTime::fromString(c.time, QStringLiteral("yyyy-MM-dd HH:mm"));
+    EXPECT_TRUE(at.isValid() && at.secsTo(before) < 120) << c.time.toStdString();
 
     // A free item is marked for a price by hand.
-    EXPECT_EQ(charges->TextMatrix(3, 1), u8("免费护理指导"));
-    EXPECT_EQ(charges->TextMatrix(3, 19), QStringLiteral("1"));
-    EXPECT_EQ(charges->TextMatrix(3, 7), QString());
+    EXPECT_EQ(handed[1].itemName, u8("免费护理指导"));
+    EXPECT_TRUE(handed[1].handPriced);
+    EXPECT_EQ(handed[1].performedName, QString());
+    EXPECT_EQ(handed[1].performedBy, QString());
 
     // The picker stays open with its ticks; a second press copies again.
     picker->cmdOK_Click();
-    EXPECT_EQ(charges->Rows(), 7);
+    ASSERT_EQ(handed.size(), 4u);
+    EXPECT_EQ(handed[2].itemCode, treatCode);
+    EXPECT_EQ(handed[3].itemName, u8("免费护理指导"));
 }
 
 TEST_F(TemplatePickerTest, SelectAllInvertsTicksAndNothingTickedImportsNothing)
 {
     showOurTemplate();
     picker->cmdOK_Click();
-    EXPECT_EQ(charges->Rows(), 3);
+    EXPECT_TRUE(handed.empty());
 
     picker->vfgLabItems->setTextMatrix(2, 0, QStringLiteral("1"));
     picker->CmdSelect_Click();
@@ -165,7 +163,7 @@ TEST_F(TemplatePickerTest, EachButtonAnswersItsAltLetter)
     for (int r = 1; r < picker->vfgLabItems->Rows(); ++r)
         EXPECT_TRUE(picker->vfgLabItems->isCellTicked(r, 0)) << r;
     altKey(Qt::Key_O, picker->cmdOK);
-    EXPECT_EQ(charges->Rows(), 5);
+    EXPECT_EQ(handed.size(), 2u);
     EXPECT_TRUE(picker->isVisible());
     altKey(Qt::Key_C, picker->CmdEnd);
     EXPECT_FALSE(picker->isVisible());
@@ -187,7 +185,7 @@ TEST_F(TemplatePickerTest, ATemplateWithoutItemsShowsNone)
     EXPECT_EQ(picker->shownTempleNo(), QStringLiteral("90"));
     EXPECT_EQ(picker->vfgLabItems->Rows(), 1);
     picker->cmdOK_Click();
-    EXPECT_EQ(charges->Rows(), 3);
+    EXPECT_TRUE(handed.empty());
 }
 
 TEST_F(TemplatePickerTest, OnlyQuantityDepartmentAndTickCanBeEdited)
@@ -213,6 +211,46 @@ TEST_F(TemplatePickerTest, DepartmentIsLookedUpAndClearingItClearsItsCode)
     picker->vfgLabItems_ValidateEdit(1, 9, cancel);
     EXPECT_FALSE(cancel);
     EXPECT_EQ(g.TextMatrix(1, 10), QString());
+
+    // The item is copied without a performing department.
+    g.setTextMatrix(1, 0, QStringLiteral("1"));
+    picker->cmdOK_Click();
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0].itemCode, treatCode);
+    EXPECT_EQ(handed[0].performedBy, QString());
+    EXPECT_EQ(handed[0].performedName, QString());
+}
+
+// What the nurse clicks and types into the grid is what 计价 copies: the
+// tick she clicks, the quantity she types, the ticks 全选 inverts.
+TEST_F(TemplatePickerTest, TheTicksAndQuantitiesTypedAreWhatIsCopied)
+{
+    picker->show();
+    QApplication::setActiveWindow(picker.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(picker.get()));
+    showOurTemplate();
+    FlexGrid* g = picker->vfgLabItems;
+    clickCell(g, 1, PickCol::Amount);
+    typeToFocus(QStringLiteral("3"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(cell(1, PickCol::Amount), QStringLiteral("3"));
+    clickCell(g, 1, PickCol::Tick);
+    ASSERT_TRUE(g->isCellTicked(1, PickCol::Tick));
+    QTest::mouseClick(picker->cmdOK, Qt::LeftButton);
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0].itemCode, treatCode);
+    ASSERT_TRUE(handed[0].quantity);
+    EXPECT_EQ(handed[0].quantity->toString(), QStringLiteral("3"));
+    EXPECT_EQ(handed[0].costs, treatPrice * 3.0);
+
+    // 全选 unticks the first item and ticks the others: the one the price
+    // list lacks is left out.
+    handed.clear();
+    QTest::mouseClick(picker->CmdSelect, Qt::LeftButton);
+    EXPECT_FALSE(g->isCellTicked(1, PickCol::Tick));
+    QTest::mouseClick(picker->cmdOK, Qt::LeftButton);
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0].itemName, u8("免费护理指导"));
 }
 
 TEST_F(TemplatePickerTest, FailuresAreReportedAndNothingIsCopied)
@@ -222,7 +260,7 @@ TEST_F(TemplatePickerTest, FailuresAreReportedAndNothingIsCopied)
     ServerTestHooks::setNotCreatable(QStringLiteral("Tarvello.PriceLists"), true);
     picker->cmdOK_Click();
     EXPECT_TRUE(oneCriticalBox(ui, u8("模板设置"), u8("CmdOk_Click 不能创建对象Tarvello.PriceLists")));
-    EXPECT_EQ(charges->Rows(), 3);
+    EXPECT_TRUE(handed.empty());
 
     ui.clear();
     ServerTestHooks::setNotCreatable(QStringLiteral("Feldspur.TempletMaster"), true);
@@ -266,7 +304,7 @@ TEST_F(TemplatePickerTest, DrugsArePricedByTheDispensingPharmacy)
     g.setTextMatrix(drug, 0, QStringLiteral("1"));
     picker->cmdOK_Click();
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
-    ASSERT_EQ(charges->Rows(), 4);
+    ASSERT_EQ(handed.size(), 1u);
 
     const QString code = g.TextMatrix(drug, 4);
     const QString itemSize = g.TextMatrix(drug, 3);
@@ -274,8 +312,8 @@ TEST_F(TemplatePickerTest, DrugsArePricedByTheDispensingPharmacy)
     PhamBrug pham;
     Recordset dispensed = pham.ClinicGetDispensePham(code, itemSize, pharmacy, 1);
     ASSERT_FALSE(dispensed.Eof()) << "the demo's pharmacy holds the drug";
-    EXPECT_EQ(Currency::fromString(charges->TextMatrix(2, 4)), dispensed.Fields("Price").Cur());
-    EXPECT_EQ(charges->TextMatrix(2, 18), QStringLiteral("A"));
+    EXPECT_EQ(handed[0].price, dispensed.Fields("Price").Cur());
+    EXPECT_EQ(handed[0].classCode, QStringLiteral("A"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "support/BuildPaths.h"
 
 #include "charges/ChargeSheet.h"
+#include "charges/ChargeTemplateRules.h"
 #include "charges/windows/frmMbXz.h"
 #include "core/ChargeEntryGrid.h"
 #include "core/CurrentUser.h"
@@ -271,35 +272,40 @@ protected:
         sheet->cbSave_Click();
     }
 
-    // 导入模板 with every item of the picker's first template ticked, drugs
-    // (priced by their pharmacy's batch) too; the items imported.
-    int importEveryItem()
+    // 导入模板, `act` done in the picker once it shows (a window of its own,
+    // shown modally) and the picker closed after it.
+    void importWith(const std::function<void(frmMbXz&)>& act)
     {
-        int items = 0;
         bool shown = false;
-        // The picker is a window of its own shown modally: acted on once it shows.
         QTimer poll;
         poll.setInterval(5);
-        auto act = [&](frmMbXz* p) {
-            FlexGrid& g = *p->vfgLabItems;
-            for (int r = 1; r < g.Rows(); ++r) {
-                g.setTextMatrix(r, 0, QStringLiteral("1"));
-                ++items;
-            }
-            p->cmdOK_Click();
-            p->CmdEnd_Click();
-        };
         QObject::connect(&poll, &QTimer::timeout, [&] {
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (auto* p = qobject_cast<frmMbXz*>(w); p && p->isVisible() && !shown) {
                     shown = true;
                     EXPECT_TRUE(p->isModal());
-                    act(p);
+                    act(*p);
+                    if (p->isVisible())
+                        p->CmdEnd_Click();
                 }
         });
         poll.start();
         sheet->CmdExport_Click();
         EXPECT_TRUE(shown);
+    }
+    // 导入模板 with every item of the picker's first template ticked, drugs
+    // (priced by their pharmacy's batch) too; the items imported.
+    int importEveryItem()
+    {
+        int items = 0;
+        importWith([&](frmMbXz& p) {
+            FlexGrid& g = *p.vfgLabItems;
+            for (int r = 1; r < g.Rows(); ++r) {
+                g.setTextMatrix(r, 0, QStringLiteral("1"));
+                ++items;
+            }
+            p.cmdOK_Click();
+        });
         return items;
     }
 
@@ -1843,6 +1849,58 @@ TEST_F(ChargeSheetWindow, ChargesAmongARunStayWhenItsLinesGo)
     EXPECT_EQ(billLines(Demo::PatientJikun), stored - 2 + 1 + items);
     for (int r = 1; r <= items; ++r)
         EXPECT_FALSE(cell(r, ColItemNo).isEmpty()) << r;
+}
+
+// The picker hands the sheet what it copies as charges: while it is still
+// open every row of the grid is one of the sheet's, the ticked items stand in
+// template order directly below the current row (a line inside a run), a
+// second 计价 puts them below the first, and the total counts them; once it
+// is closed, 保存 stores each as the sheet shows it.
+TEST_F(ChargeSheetWindow, ImportedItemsAreTheSheetsRowsBelowTheCurrentOneAndStoredAsShown)
+{
+    saveTwoRuns(Currency(100000));
+    listToday();
+    const Currency listed = sheet->costsTotal();
+    const int listedRows = grid->Rows();
+    activate();
+    clickCell(grid, 1, ColClass);
+    QStringList codes;     // the items the picker lists, in its order
+    QStringList entered;   // the imported rows' items, as the sheet shows them
+    Currency imported;
+    importWith([&](frmMbXz& p) {
+        QTest::mouseClick(p.CmdSelect, Qt::LeftButton);
+        for (int r = 1; r < p.vfgLabItems->Rows(); ++r)
+            codes << p.vfgLabItems->TextMatrix(r, PickCol::Code);
+        const int items = int(codes.size());
+        for (int press = 1; press <= 2; ++press) {
+            SCOPED_TRACE(press);
+            QTest::mouseClick(p.cmdOK, Qt::LeftButton);
+            ASSERT_EQ(grid->Rows(), listedRows + press * items);
+            for (int r = 1; r < grid->Rows(); ++r)
+                EXPECT_GE(grid->sourceRow(r), 0) << r;
+            EXPECT_EQ(grid->Row(), 1 + press * items);
+        }
+        for (int r = 2; r < 2 + 2 * items; ++r) {
+            entered << cell(r, ColItemCode);
+            imported += Currency::fromString(cell(r, ColCharges));
+        }
+        EXPECT_EQ(sheet->costsTotal(), listed + imported);
+        QTest::mouseClick(p.CmdEnd, Qt::LeftButton);
+    });
+    const int items = int(codes.size());
+    ASSERT_GT(items, 0);
+    EXPECT_EQ(entered, QStringList(codes) << codes);
+    EXPECT_EQ(cell(1, ColItemName), u8("血常规"));
+    EXPECT_EQ(cell(2 + 2 * items, ColItemName), u8("血常规"));
+    EXPECT_EQ(cell(3 + 2 * items, ColItemName), u8("血常规合计"));
+    EXPECT_EQ(grid->Row(), 1 + 2 * items);
+    EXPECT_EQ(sheet->lbCosts->text(), totalCaption(listed + imported));
+
+    ui.clear();
+    QTest::mouseClick(sheet->cbSave, Qt::LeftButton);
+    EXPECT_EQ(ui.lastText(), u8("保存成功!共保存%1行").arg(2 * items));
+    for (int r = 2; r < 2 + 2 * items; ++r)
+        EXPECT_EQ(storedLine(Demo::PatientJikun, r), shownLine(r)) << r;
 }
 
 // A typed row deleted with the Delete key is gone from what the sheet counts

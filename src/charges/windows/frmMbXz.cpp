@@ -1,5 +1,6 @@
 #include "charges/windows/frmMbXz.h"
 
+#include "charges/ChargeSheet.h"
 #include "charges/ChargeTemplateRules.h"
 #include "core/Dictionaries.h"
 #include "core/ErrorReporter.h"
@@ -27,15 +28,6 @@
 namespace {
 
 const QString kSource = QStringLiteral("模板选择");
-
-// The charge grid's columns that an import writes.
-namespace Charge {
-enum : int {
-    ClassName = 0, ItemName = 1, Spec = 2, Unit = 3, Price = 4, Quantity = 5, Amount = 6, Dept = 7,
-    OrderDept = 8, Pricer = 9, Time = 10, ItemCode = 12, PatientCost = 15, OrderDeptCode = 16, DeptCode = 17,
-    ClassCode = 18, ManualPrice = 19, Flag21 = 21,
-};
-}
 
 }  // namespace
 
@@ -108,25 +100,27 @@ void frmMbXz::SetLabItemList(const QString&, const QString& key)
         Recordset rs = detail->FindR(key);
         // The grid shows the template chosen, also one without items, so
         // that no other template's items are imported under its name.
-        FlexGrid& g = *vfgLabItems;
-        const int count = int(rs.RecordCount());
-        g.setRows(1);
-        g.refillRows(1, count, [&](int r) {
+        std::vector<PickerItem> items;
+        items.reserve(size_t(std::max(0, int(rs.RecordCount()))));
+        for (; !rs.Eof(); rs.MoveNext()) {
+            PickerItem& item = items.emplace_back();
+            TemplateLine& line = item.line;
             const Currency price = rs.Fields("Price").Cur();
             const double amount = rs.Fields("Amount").Dbl();
-            g.setTextMatrix(r, PickCol::ClassName, GetPriceClassName(rs.Fields("item_class").Text()));
-            g.setTextMatrix(r, PickCol::Tick, QStringLiteral("0"));
-            g.setTextMatrix(r, PickCol::ItemName, rs.Fields("Item_Name").Text());
-            g.setTextMatrix(r, PickCol::Code, rs.Fields("Item_Code").Text());
-            g.setTextMatrix(r, PickCol::Spec, rs.Fields("Item_Spec").Text());
-            g.setTextMatrix(r, PickCol::Unit, rs.Fields("Item_Unit").Text());
-            g.setTextMatrix(r, PickCol::Total, templateMoneyText(price * amount));
-            g.setTextMatrix(r, PickCol::Amount, CStr(rs.Fields("Amount").Value()));
-            g.setTextMatrix(r, PickCol::ClassCode, rs.Fields("item_class").Text());
-            g.setTextMatrix(r, PickCol::DeptCode, rs.Fields("performed").Text());
-            g.setTextMatrix(r, PickCol::Dept, GetDeptName(rs.Fields("performed").Text()));
-            rs.MoveNext();
-        });
+            line.className = GetPriceClassName(rs.Fields("item_class").Text());
+            line.itemName = rs.Fields("Item_Name").Text();
+            line.itemCode = rs.Fields("Item_Code").Text();
+            line.itemSpec = rs.Fields("Item_Spec").Text();
+            line.itemUnit = rs.Fields("Item_Unit").Text();
+            item.total = price * amount;
+            line.amount = CStr(rs.Fields("Amount").Value());
+            line.classCode = rs.Fields("item_class").Text();
+            line.deptCode = rs.Fields("performed").Text();
+            line.deptName = GetDeptName(line.deptCode);
+        }
+        items_ = std::make_shared<TypedRows<PickerItem>>(std::move(items), &pickerItemText);
+        items_->takeEdits(&takePickerItemText);
+        vfgLabItems->setRowSource(1, items_);
         lastTempleNo_ = key;
     });
 }
@@ -138,13 +132,16 @@ void frmMbXz::tvTreeView_NodeClick(int node)
         SetLabItemList(tvTreeView->text(node), no);
 }
 
+PickerItem& frmMbXz::item(int row) { return items_->at(row - 1); }
+void frmMbXz::itemChanged(int row) { items_->changed(row - 1); }
+
 void frmMbXz::CmdSelect_Click()
 {
     guarded([this] {
-        FlexGrid& g = *vfgLabItems;
-        for (int r = 1; r < g.Rows(); ++r)
-            g.setTextMatrix(r, PickCol::Tick, g.isCellTicked(r, PickCol::Tick) ? QStringLiteral("0")
-                                                                              : QStringLiteral("1"));
+        for (int r = 1; r < vfgLabItems->Rows(); ++r) {
+            item(r).ticked = !item(r).ticked;
+            itemChanged(r);
+        }
     });
 }
 
@@ -185,24 +182,27 @@ void frmMbXz::vfgLabItems_ValidateEdit(int row, int col, bool& cancel)
         const QString typed = g.EditText();
         if (typed == OldCellText)
             return;
+        TemplateLine& picked = item(row).line;
         if (typed.isEmpty()) {
             // A cleared department leaves the row without one, so the
             // import does not charge to a department no longer shown.
-            g.setTextMatrix(row, PickCol::DeptCode, QString());
+            picked.deptCode.clear();
+            itemChanged(row);
             return;
         }
         InputItem dept;
         cancel = InputDeptByPym(typed, dept);
         if (!dept.ItemCode.isEmpty()) {
-            g.setTextMatrix(row, PickCol::Dept, dept.ItemName);
-            g.setTextMatrix(row, PickCol::DeptCode, dept.ItemCode);
+            picked.deptName = dept.ItemName;
+            picked.deptCode = dept.ItemCode;
             g.setEditText(dept.ItemName);
         } else {
-            g.setTextMatrix(row, PickCol::Dept, QString());
-            g.setTextMatrix(row, PickCol::DeptCode, QString());
+            picked.deptName.clear();
+            picked.deptCode.clear();
             cancel = true;
             OldCellText.clear();
         }
+        itemChanged(row);
     } catch (...) {
         MsgBox(currentError().Description);
     }
@@ -214,20 +214,18 @@ void frmMbXz::cmdOK_Click()
         auto prices = CreateObjectAs<PriceLists>(QString::fromLatin1(PriceLists::ProgId));
         if (!prices)
             throw AppError(-1, QStringLiteral("模板设置"), QStringLiteral("CmdOk_Click 不能创建对象Tarvello.PriceLists"));
-        const FlexGrid& pick = *vfgLabItems;
-        const int rows = pick.Rows();
-        if (rows <= 1)
+        if (!items_ || items_->rowCount() == 0)
             return;
-        if (!Mvrvsfg)
+        if (!takeCharge)
             throw AppError(91, kSource, QStringLiteral("没有接收模板项目的计价表"));
-        FlexGrid& target = *Mvrvsfg;
         QString dispensingDept;
-        for (int i = 1; i < rows; ++i) {
-            if (!pick.isCellTicked(i, PickCol::Tick))
+        for (const PickerItem& shown : items_->rows()) {
+            if (!shown.ticked)
                 continue;
-            const QString classCode = Trim(pick.TextMatrix(i, PickCol::ClassCode));
-            const QString itemCode = Trim(pick.TextMatrix(i, PickCol::Code));
-            const QString itemSize = Trim(pick.TextMatrix(i, PickCol::Spec));
+            const TemplateLine& picked = shown.line;
+            const QString classCode = Trim(picked.classCode);
+            const QString itemCode = Trim(picked.itemCode);
+            const QString itemSize = Trim(picked.itemSpec);
             Recordset listed = prices->FindByCode(classCode, itemCode, itemSize);
             if (listed.Eof())
                 continue;
@@ -239,40 +237,28 @@ void frmMbXz::cmdOK_Click()
                 if (!dispensed.Eof())
                     price = dispensed.Fields("Price").Cur();
             }
-            const double quantity = Val(pick.TextMatrix(i, PickCol::Amount));
-            CalcFeeRate(PatChargeType, classCode, itemCode);
-            const Currency patientCost = price * quantity;
-            const Currency charged = price * (quantity * gFeeRate);
-            const QString performed = Trim(pick.TextMatrix(i, PickCol::DeptCode));
 
-            const int n = target.Row() + 1;
-            target.AddItem(QString(), n);
-            target.setRow(n);
-            target.setTextMatrix(n, Charge::Time,
-                                 QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
-            target.setTextMatrix(n, Charge::Flag21, QStringLiteral("0"));
-            target.setTextMatrix(n, Charge::ItemCode, pick.TextMatrix(i, PickCol::Code));
-            target.setTextMatrix(n, Charge::ItemName, listed.Fields("Item_Name").Text());
-            target.setCol(Charge::ItemName);
-            target.setEditText(listed.Fields("Item_Name").Text());
-            target.setRowStatus(n, 2);
-            target.setTextMatrix(n, Charge::Spec, pick.TextMatrix(i, PickCol::Spec));
-            target.setTextMatrix(n, Charge::Unit, listed.Fields("units").Text());
-            target.setTextMatrix(n, Charge::Price, price.toString());
-            target.setTextMatrix(n, Charge::Pricer, gUser.UserName);
-            target.setTextMatrix(n, Charge::OrderDeptCode, PatDeptcode);
-            target.setTextMatrix(n, Charge::OrderDept, GetDeptName(PatDeptcode));
-            target.setTextMatrix(n, Charge::PatientCost, patientCost.toString());
-            if (!performed.isEmpty()) {
-                target.setTextMatrix(n, Charge::Dept, GetDeptName(pick.TextMatrix(i, PickCol::DeptCode)));
-                target.setTextMatrix(n, Charge::DeptCode, pick.TextMatrix(i, PickCol::DeptCode));
+            ChargeSheet::EnteredCharge charge;
+            charge.time = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+            charge.className = picked.className;
+            charge.classCode = picked.classCode;
+            charge.itemCode = picked.itemCode;
+            charge.itemName = listed.Fields("Item_Name").Text();
+            charge.itemSpec = picked.itemSpec;
+            charge.units = listed.Fields("units").Text();
+            charge.price = price;
+            charge.quantity = ChargeSheet::chargeQuantity(Val(picked.amount));
+            charge.handPriced = price == Currency();
+            charge.operatorName = gUser.UserName;
+            charge.orderedBy = PatDeptcode;
+            charge.orderedName = GetDeptName(PatDeptcode);
+            if (!Trim(picked.deptCode).isEmpty()) {
+                charge.performedBy = picked.deptCode;
+                charge.performedName = GetDeptName(picked.deptCode);
             }
-            if (price == Currency())
-                target.setTextMatrix(n, Charge::ManualPrice, QStringLiteral("1"));
-            target.setTextMatrix(n, Charge::ClassName, pick.TextMatrix(i, PickCol::ClassName));
-            target.setTextMatrix(n, Charge::Quantity, Str(quantity).trimmed());
-            target.setTextMatrix(n, Charge::Amount, charged.toString());
-            target.setTextMatrix(n, Charge::ClassCode, pick.TextMatrix(i, PickCol::ClassCode));
+            CalcFeeRate(PatChargeType, classCode, itemCode);
+            ChargeSheet::priceCharge(charge, gFeeRate);
+            takeCharge(std::move(charge));
         }
     });
 }

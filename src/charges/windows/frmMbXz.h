@@ -1,14 +1,20 @@
 #pragma once
 
+#include "charges/ChargeTemplateRules.h"
 #include "charges/windows/ChargeTemplateWindow.h"
+#include "platform/GridRowSource.h"
 
-#include <QPointer>
+#include <functional>
+#include <memory>
 
 class QPushButton;
+namespace ChargeSheet {
+struct EnteredCharge;
+}
 
 // The template picker "费用模板选择": the charge sheet opens it modally to
-// add the ticked items of one of the ward's templates to its grid as priced
-// rows. It stays open for further imports until closed.
+// add the ticked items of one of the ward's templates to its rows as priced
+// charges. It stays open for further imports until closed.
 class frmMbXz : public ChargeTemplateWindow
 {
     Q_OBJECT
@@ -16,13 +22,15 @@ class frmMbXz : public ChargeTemplateWindow
 public:
     explicit frmMbXz(QWidget* parent = nullptr);
 
-    // The caller's charge grid; every copied item is inserted into it.
-    QPointer<FlexGrid> Mvrvsfg;
+    // Where every copied item goes, in template order, as a charge priced as
+    // the charge sheet prices typed ones: the caller enters each directly
+    // below the one before, the first below its current row.
+    std::function<void(ChargeSheet::EnteredCharge)> takeCharge;
     // The department of the patient the charge sheet shows: the ordering
-    // department of every copied row.
+    // department of every copied charge.
     QString PatDeptcode;
-    // The patient's charge type: imported rows are charged at the patient's
-    // fee rate (金额), as rows typed into the charge sheet are.
+    // The patient's charge type: imported charges are charged at the
+    // patient's fee rate (金额), as rows typed into the charge sheet are.
     QString PatChargeType;
 
     QPushButton* CmdSelect = nullptr;
@@ -59,6 +67,14 @@ protected:
     bool reportsHandlerErrors() const override { return true; }
 
 private:
+    // The item shown at grid row `row` (from 1), and telling the grid it
+    // changed.
+    PickerItem& item(int row);
+    void itemChanged(int row);
+
+    // The shown template's items, each a grid row from row 1: what 计价
+    // copies.
+    std::shared_ptr<TypedRows<PickerItem>> items_;
     // Templates are told apart by number, not by name.
     QString lastTempleNo_;
     QString OldCellText;

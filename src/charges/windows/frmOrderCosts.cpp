@@ -41,6 +41,8 @@
 #include <QScopeGuard>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 
 using namespace ChargeSheet;
 
@@ -716,43 +718,26 @@ void frmOrderCosts::CmdExport_Click()
 {
     if (!patient_.isLoaded())
         return;
-    {
-        // A picker of its own for each import: it writes the ticked items of
-        // a template into the grid while it is open.
-        frmMbXz picker(this);
-        picker.Mvrvsfg = grdCosts;
-        picker.PatDeptcode = patient_.deptCode;
-        picker.PatChargeType = patient_.chargeType;
-        picker.exec();
-    }
-    // The picker inserts rows of texts into the grid: each becomes a charge
-    // entered here, in the sheet's rows where the picker put it, priced as
-    // typed ones are, to the cent at the fee rate, and counted in the total
-    // like them. The rows of texts go first, so the grid shows the sheet's
-    // rows alone, then the charges come in their place from the top.
-    std::vector<std::pair<int, EnteredCharge>> imported;
-    for (int r = 1; r < grdCosts->Rows(); ++r) {
-        if (grdCosts->sourceRow(r) >= 0)
-            continue;
-        EnteredCharge charge;
-        for (int c = 0; c < CostColumns; ++c)
-            takeChargeText(charge, c, grdCosts->TextMatrix(r, c));
-        if (!charge.itemCode.isEmpty())
-            guarded([&] { priceCharge(charge); });
-        imported.emplace_back(r, std::move(charge));
-    }
-    if (imported.empty())
-        return;
-    const int current = grdCosts->Row();
-    for (auto i = imported.rbegin(); i != imported.rend(); ++i)
-        grdCosts->RemoveItem(i->first);
-    for (auto& [row, charge] : imported) {
-        sheet_->enter(row - 1, std::move(charge));
-        // Sent by the save as a row the nurse typed.
-        grdCosts->setRowStatus(row, flexRowEdited);
-    }
-    grdCosts->setRow(current);
-    showTotal();
+    bool imported = false;
+    // A picker of its own for each import. Each item it copies becomes a
+    // charge entered here while it is open, directly below the one before,
+    // the first below the current row, and is sent by the save as a row the
+    // nurse typed.
+    frmMbXz picker(this);
+    picker.takeCharge = [this, &imported](EnteredCharge charge) {
+        const int at = std::clamp(grdCosts->Row(), 0, sheet_->rowCount());
+        sheet_->enter(at, std::move(charge));
+        // The grid shows the sheet's rows from its first row on.
+        grdCosts->setRowStatus(at + 1, flexRowEdited);
+        grdCosts->setRow(at + 1);
+        grdCosts->setCol(ColItemName);
+        imported = true;
+    };
+    picker.PatDeptcode = patient_.deptCode;
+    picker.PatChargeType = patient_.chargeType;
+    picker.exec();
+    if (imported)
+        showTotal();
 }
 
 // ---- the queries ------------------------------------------------------------------------
