@@ -317,8 +317,9 @@ TEST_F(WindowKeyboardTest, EveryTimeBoxShowsAWholeTime)
                 }
             }
             for (QDateTimeEdit* box : window->findChildren<QDateTimeEdit*>()) {
-                if (box->isVisible())
+                if (box->isVisible()) {
                     EXPECT_TRUE(boxShowsWholeText(box->findChild<QLineEdit*>())) << box->objectName().toStdString();
+                }
             }
         }
     }

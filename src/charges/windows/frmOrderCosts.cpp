@@ -798,17 +798,17 @@ void frmOrderCosts::chkZh_Click()
 
 void frmOrderCosts::cbDelete_Click()
 {
-    guarded([&] { told(deleteRow(*sheet_, sheetRow(grdCosts->RowSel()), patient_), vbExclamation); });
+    guarded([&] { showRowAction(deleteRow(*sheet_, sheetRow(grdCosts->RowSel()), patient_), vbExclamation); });
 }
 
 void frmOrderCosts::cmdReSave_Click()
 {
     if (MsgBox(QStringLiteral("确定要冲红此计价单项目？"), vbOKCancel + vbQuestion, kTitle) == vbCancel)
         return;
-    guarded([&] { told(reverseRow(*sheet_, sheetRow(grdCosts->RowSel()), patient_), vbQuestion); });
+    guarded([&] { showRowAction(reverseRow(*sheet_, sheetRow(grdCosts->RowSel()), patient_), vbQuestion); });
 }
 
-void frmOrderCosts::told(const RowActionOutcome& outcome, int icon)
+void frmOrderCosts::showRowAction(const RowActionOutcome& outcome, int icon)
 {
     if (!outcome.refusal.isEmpty())
         MsgBox(outcome.refusal, icon, kTitle);

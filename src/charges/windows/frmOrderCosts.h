@@ -155,7 +155,7 @@ private:
     }
     // Tells the nurse why 删除 or 冲红 left a row (in a box with `icon`), or
     // shows the total and the account as it left them.
-    void told(const ChargeSheet::RowActionOutcome& outcome, int icon);
+    void showRowAction(const ChargeSheet::RowActionOutcome& outcome, int icon);
     // The charge grid shows these rows from its first row on.
     void showSheet(std::shared_ptr<ChargeSheet::SheetRows> rows);
     void clearSheet();
