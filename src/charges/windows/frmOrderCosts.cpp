@@ -483,12 +483,8 @@ void frmOrderCosts::mskBedNo_Validate(bool& cancel)
             shownPatientId_ = patient_.patientId;
             shownVisitId_ = patient_.visitId;
         }
-        showPatientIn({.name = txtName,
-                       .sex = txtSex,
-                       .age = txtAge,
-                       .patientId = txtPatientId,
-                       .diagnosis = txtDiagonis,
-                       .doctor = txtDoctor},
+        showPatientIn({.name = txtName, .sex = txtSex, .age = txtAge, .patientId = txtPatientId,
+                       .diagnosis = txtDiagonis, .doctor = txtDoctor},
                       patient_);
         txtInDate->setText(patient_.admissionTime.toString(QStringLiteral("yyyy-MM-dd hh:mm")));
         showMoney(patient_);

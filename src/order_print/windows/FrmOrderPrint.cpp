@@ -149,11 +149,7 @@ void FrmOrderPrint::openAsNew()
 
 PatientBoxes FrmOrderPrint::patientBoxes() const
 {
-    return {.name = txtName,
-            .sex = txtSex,
-            .age = txtAge,
-            .patientId = txtPatientId,
-            .diagnosis = txtDiagonis,
+    return {.name = txtName, .sex = txtSex, .age = txtAge, .patientId = txtPatientId, .diagnosis = txtDiagonis,
             .doctor = txtDoctor};
 }
 

@@ -380,13 +380,8 @@ void frmPrintOrder::setMskPatientIDText(const QString& text)
 // the patient leaves what was typed there.
 PatientBoxes frmPrintOrder::headerBoxes() const
 {
-    return {.name = txtName,
-            .sex = txtSex,
-            .age = txtAge,
-            .diagnosis = txtDiagonis,
-            .doctor = txtDoctor,
-            .dept = txtDept,
-            .mrNo = txtMrNo};
+    return {.name = txtName, .sex = txtSex, .age = txtAge, .diagnosis = txtDiagonis, .doctor = txtDoctor,
+            .dept = txtDept, .mrNo = txtMrNo};
 }
 
 void frmPrintOrder::showPatient(const LoadedPatient& p)

@@ -601,15 +601,8 @@ void frmOrdersList::loadBedPatient(const QString& ownWard, const std::optional<L
 
 PatientBoxes frmOrdersList::headerBoxes() const
 {
-    return {.name = txtName,
-            .sex = txtSex,
-            .age = txtAge,
-            .patientId = txtPatientId,
-            .diagnosis = txtDiagonis,
-            .doctor = txtDoctor,
-            .dept = txtDept,
-            .chargeType = txtChargeType,
-            .mrNo = txtbah};
+    return {.name = txtName, .sex = txtSex, .age = txtAge, .patientId = txtPatientId, .diagnosis = txtDiagonis,
+            .doctor = txtDoctor, .dept = txtDept, .chargeType = txtChargeType, .mrNo = txtbah};
 }
 
 void frmOrdersList::showPatient()

@@ -362,12 +362,8 @@ void frmbrfbcx::mskBedNo_Validate(bool& cancel)
         }
         cmbItemClass->setCurrentIndex(-1);
         patient_ = *found;
-        showPatientIn({.name = txtName,
-                       .sex = txtSex,
-                       .age = txtAge,
-                       .patientId = txtPatientId,
-                       .diagnosis = txtDiagonis,
-                       .doctor = txtDoctor},
+        showPatientIn({.name = txtName, .sex = txtSex, .age = txtAge, .patientId = txtPatientId,
+                       .diagnosis = txtDiagonis, .doctor = txtDoctor},
                       patient_);
         mskPrepays->setText(moneyBox(patient_.prepayments));
         mskCharges->setText(moneyBox(patient_.totalCharges));
