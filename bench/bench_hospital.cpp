@@ -56,7 +56,7 @@
 #include "db/SqliteConnection.h"
 #include "orders/OrderListRules.h"
 #include "pharmacy/CriticalValues.h"
-#include "platform/DeferredStyleIcons.h"
+#include "platform/ProgramStyle.h"
 #include "platform/Fonts.h"
 #include "platform/MemoryUse.h"
 #include "platform/QtPluginFolders.h"
@@ -406,7 +406,7 @@ int run(int argc, char** argv)
     // up: a pick list shows the buttons a nurse sees.
     keepQtPluginsToTrustedFolders();
     QApplication app(argc, argv);
-    deferStyleExtensionIcons();
+    installProgramStyle();
     installQtChineseTranslation(app);
     installFontSubstitutions();
     installInterfaceFont();

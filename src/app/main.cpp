@@ -6,7 +6,7 @@
 #include "core/WindowRegistry.h"
 #include "db/Connection.h"
 #include "db/DateText.h"
-#include "platform/DeferredStyleIcons.h"
+#include "platform/ProgramStyle.h"
 #include "platform/Fonts.h"
 #include "platform/MemoryUse.h"
 #include "platform/QtPluginFolders.h"
@@ -112,7 +112,7 @@ int main(int argc, char** argv)
     NuvarelApplication app(qtArgc, argv);
     QApplication::setApplicationName(programTitle());
     QApplication::setQuitOnLastWindowClosed(true);
-    deferStyleExtensionIcons();
+    installProgramStyle();
 
     installQtChineseTranslation(app);
     wireProgram();

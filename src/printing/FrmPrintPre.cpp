@@ -4,7 +4,6 @@
 #include "core/SharedRecords.h"
 #include "platform/AppPaths.h"
 #include "platform/AppError.h"
-#include "platform/DeferredStyleIcons.h"
 #include "platform/PrintSurface.h"
 #include "platform/UiServices.h"
 #include "platform/VbValue.h"
@@ -124,20 +123,20 @@ FrmPrintPre::FrmPrintPre(QWidget* parent) : QDialog(parent)
             connect(a, &QAction::triggered, this, [this, key] { tbToolsBar_ButtonClick(key); });
         return a;
     };
-    add(QStringLiteral("Print"), deferredStandardIcon(s, QStyle::SP_DialogSaveButton), QStringLiteral("打印"), {});
+    add(QStringLiteral("Print"), s->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("打印"), {});
     buttons_.push_back(ToolButton{QString(), tbToolsBar->addSeparator()});
-    add(QStringLiteral("Preciouse"), deferredStandardIcon(s, QStyle::SP_ArrowBack), QStringLiteral("前一页"), {});
-    add(QStringLiteral("Next"), deferredStandardIcon(s, QStyle::SP_ArrowForward), QStringLiteral("后一页"), {});
-    add(QStringLiteral("First"), deferredStandardIcon(s, QStyle::SP_MediaSkipBackward), QStringLiteral("第一页"), {});
-    add(QStringLiteral("Last"), deferredStandardIcon(s, QStyle::SP_MediaSkipForward), QStringLiteral("最后一页"), {});
-    QAction* zoom = add(QStringLiteral("Zoom"), deferredStandardIcon(s, QStyle::SP_FileDialogDetailedView), QString(),
+    add(QStringLiteral("Preciouse"), s->standardIcon(QStyle::SP_ArrowBack), QStringLiteral("前一页"), {});
+    add(QStringLiteral("Next"), s->standardIcon(QStyle::SP_ArrowForward), QStringLiteral("后一页"), {});
+    add(QStringLiteral("First"), s->standardIcon(QStyle::SP_MediaSkipBackward), QStringLiteral("第一页"), {});
+    add(QStringLiteral("Last"), s->standardIcon(QStyle::SP_MediaSkipForward), QStringLiteral("最后一页"), {});
+    QAction* zoom = add(QStringLiteral("Zoom"), s->standardIcon(QStyle::SP_FileDialogDetailedView), QString(),
                         QStringLiteral("显示方式"));
-    QAction* percent = add(QStringLiteral("Percent"), deferredStandardIcon(s, QStyle::SP_FileDialogContentsView),
+    QAction* percent = add(QStringLiteral("Percent"), s->standardIcon(QStyle::SP_FileDialogContentsView),
                            QString(), QStringLiteral("显示比例"));
-    add(QStringLiteral("Exit"), deferredStandardIcon(s, QStyle::SP_DialogCloseButton), QString(), QStringLiteral("退出"));
+    add(QStringLiteral("Exit"), s->standardIcon(QStyle::SP_DialogCloseButton), QString(), QStringLiteral("退出"));
     // Not one of the printing control's own buttons: writing the document to
     // a PDF file stands in for printing it on a PDF printer.
-    add(QStringLiteral("Pdf"), deferredStandardIcon(s, QStyle::SP_DriveFDIcon), QStringLiteral("导出PDF"), {});
+    add(QStringLiteral("Pdf"), s->standardIcon(QStyle::SP_DriveFDIcon), QStringLiteral("导出PDF"), {});
 
     zoomMenu = new QMenu(this);
     const QStringList modes{QStringLiteral("显示比例"), QStringLiteral("多页显示"), QStringLiteral("双页显示"),

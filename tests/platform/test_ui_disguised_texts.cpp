@@ -1,4 +1,4 @@
-#include "platform/DeferredStyleIcons.h"
+#include "platform/ProgramStyle.h"
 #include "platform/DialogParts.h"
 #include "platform/FlexGrid.h"
 #include "platform/GridRowSource.h"
@@ -106,7 +106,7 @@ TEST(DisguisedTexts, PrintedPagesShowThemInStoredOrder)
 TEST(DisguisedTexts, ItemsChoicesAndLabelsShowThemInStoredOrder)
 {
     const QString styleName = QApplication::style()->name();
-    deferStyleExtensionIcons();
+    installProgramStyle();
     const auto plainStyleAgain = qScopeGuard([&] { QApplication::setStyle(QStyleFactory::create(styleName)); });
     const auto picture = [](const QString& text) {
         QWidget window;

@@ -9,6 +9,7 @@
 #include "core/FeeRate.h"
 #include "core/LoadedPatient.h"
 #include "core/MoneyChecks.h"
+#include "core/PatientBoxes.h"
 #include "core/SharedRecords.h"
 #include "core/SharedWindow.h"
 #include "db/Recordset.h"
@@ -484,13 +485,10 @@ void frmOrderCosts::mskBedNo_Validate(bool& cancel)
             shownPatientId_ = patient_.patientId;
             shownVisitId_ = patient_.visitId;
         }
-        txtName->setText(patient_.name);
-        txtSex->setText(patient_.sex);
-        txtAge->setText(patient_.ageText);
-        txtPatientId->setText(patient_.patientId);
-        txtDiagonis->setText(patient_.diagnosis);
+        showPatientIn({.name = txtName, .sex = txtSex, .age = txtAge, .patientId = txtPatientId,
+                       .diagnosis = txtDiagonis, .doctor = txtDoctor},
+                      patient_);
         txtInDate->setText(patient_.admissionTime.toString(QStringLiteral("yyyy-MM-dd hh:mm")));
-        txtDoctor->setText(patient_.doctorInCharge);
         showMoney(patient_);
         const QVariant& settled = patient_.settledIndicator;
         EnableCostEntry(!(settled.isNull() || CInt(settled) == 1));

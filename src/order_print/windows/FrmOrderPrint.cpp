@@ -2,6 +2,7 @@
 
 #include "core/ErrorReporter.h"
 #include "core/LoadedPatient.h"
+#include "core/PatientBoxes.h"
 #include "core/SharedRecords.h"
 #include "core/SharedWindow.h"
 #include "order_print/FeeList.h"
@@ -146,17 +147,18 @@ void FrmOrderPrint::openAsNew()
     focusWithTextSelected(mskBedNo);
 }
 
+PatientBoxes FrmOrderPrint::patientBoxes() const
+{
+    return {.name = txtName, .sex = txtSex, .age = txtAge, .patientId = txtPatientId, .diagnosis = txtDiagonis,
+            .doctor = txtDoctor};
+}
+
 void FrmOrderPrint::showPatient(const LoadedPatient& p)
 {
     patient_ = p;
     PatientID = p.patientId;
     VisitID = p.visitId;
-    txtName->setText(p.name);
-    txtSex->setText(p.sex);
-    txtAge->setText(p.ageText);
-    txtPatientId->setText(p.patientId);
-    txtDiagonis->setText(p.diagnosis);
-    txtDoctor->setText(p.doctorInCharge);
+    showPatientIn(patientBoxes(), p);
     mskPrepays->setText(FeeList::money(p.prepayments));
     mskCharges->setText(FeeList::money(p.totalCharges));
     mskValidMoney->setText(FeeList::money(p.validMoney));
@@ -167,8 +169,8 @@ void FrmOrderPrint::forgetPatient()
     patient_ = LoadedPatient{};
     PatientID.clear();
     VisitID = 0;
-    for (QLineEdit* box : {txtName, txtSex, txtAge, txtPatientId, txtDiagonis, txtDoctor, mskPrepays, mskCharges,
-                           mskValidMoney})
+    clearPatientBoxes(patientBoxes());
+    for (QLineEdit* box : {mskPrepays, mskCharges, mskValidMoney})
         box->clear();
 }
 

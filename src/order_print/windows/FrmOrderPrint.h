@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/LoadedPatient.h"
+#include "core/PatientBoxes.h"
 #include "core/SharedWindow.h"
 
 #include <QWidget>
@@ -57,6 +58,7 @@ public:
 
 private:
     void Form_Load();
+    PatientBoxes patientBoxes() const;
     void showPatient(const LoadedPatient& patient);
     void forgetPatient();
 

@@ -3,6 +3,7 @@
 #include "core/ErrorReporter.h"
 #include "core/LoadedPatient.h"
 #include "core/OrderSheetPaper.h"
+#include "core/PatientBoxes.h"
 #include "core/SharedRecords.h"
 #include "core/SharedWindow.h"
 #include "db/Connection.h"
@@ -375,20 +376,23 @@ void frmPrintOrder::setMskPatientIDText(const QString& text)
     mskPatientID->setText(text);
 }
 
+// The id box, which also takes a typed id, is not one of them: forgetting
+// the patient leaves what was typed there.
+PatientBoxes frmPrintOrder::headerBoxes() const
+{
+    return {.name = txtName, .sex = txtSex, .age = txtAge, .diagnosis = txtDiagonis, .doctor = txtDoctor,
+            .dept = txtDept, .mrNo = txtMrNo};
+}
+
 void frmPrintOrder::showPatient(const LoadedPatient& p)
 {
     patient_ = p;
     PatientID = p.patientId;
     VisitID = p.visitId;
     TheMrNo = p.mrNo;
-    txtMrNo->setText(p.mrNo);
-    txtDept->setText(p.deptName);
-    txtName->setText(p.name);
-    txtSex->setText(p.sex);
-    txtAge->setText(p.ageText);
-    mskPatientID->setText(p.patientId);
-    txtDiagonis->setText(p.diagnosis);
-    txtDoctor->setText(p.doctorInCharge);
+    PatientBoxes boxes = headerBoxes();
+    boxes.patientId = mskPatientID;
+    showPatientIn(boxes, p);
     mskPrepays->setText(OrderSheet::moneyText(p.prepayments));
     mskCharges->setText(OrderSheet::moneyText(p.totalCharges));
     mskValidMoney->setText(OrderSheet::moneyText(p.validMoney));
@@ -402,8 +406,8 @@ void frmPrintOrder::forgetPatient()
     PatientID.clear();
     VisitID = 0;
     TheMrNo.clear();
-    for (QLineEdit* box : {txtName, txtSex, txtAge, txtMrNo, mskPrepays, mskCharges, mskValidMoney, txtDept,
-                           txtDiagonis, txtDoctor})
+    clearPatientBoxes(headerBoxes());
+    for (QLineEdit* box : {mskPrepays, mskCharges, mskValidMoney})
         box->clear();
     clearGrid();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/LoadedPatient.h"
+#include "core/PatientBoxes.h"
 #include "core/SharedWindow.h"
 #include "core/interfaces/OrderPrintWindows.h"
 #include "platform/GridRowSource.h"
@@ -152,6 +153,7 @@ private:
     void spreadTickOf(int row);
     void onChoiceChanged();
     void txtDYHS_Change();
+    PatientBoxes headerBoxes() const;
     void showPatient(const LoadedPatient& patient);
     void forgetPatient();
     int whose() const;

@@ -5,6 +5,7 @@
 #include "core/ErrorReporter.h"
 #include "core/LoadedPatient.h"
 #include "core/MoneyChecks.h"
+#include "core/PatientBoxes.h"
 #include "core/PickCode.h"
 #include "core/PinyinInput.h"
 #include "core/SharedRecords.h"
@@ -598,25 +599,20 @@ void frmOrdersList::loadBedPatient(const QString& ownWard, const std::optional<L
     }
 }
 
+PatientBoxes frmOrdersList::headerBoxes() const
+{
+    return {.name = txtName, .sex = txtSex, .age = txtAge, .patientId = txtPatientId, .diagnosis = txtDiagonis,
+            .doctor = txtDoctor, .dept = txtDept, .chargeType = txtChargeType, .mrNo = txtbah};
+}
+
 void frmOrdersList::showPatient()
 {
-    const LoadedPatient& p = mPatient;
-    txtChargeType->setText(p.chargeType);
-    txtName->setText(p.name);
-    txtSex->setText(p.sex);
-    txtAge->setText(p.ageText);
-    txtPatientId->setText(p.patientId);
-    txtDiagonis->setText(p.diagnosis);
-    txtDoctor->setText(p.doctorInCharge);
-    txtDept->setText(p.deptName);
-    txtbah->setText(p.mrNo);
+    showPatientIn(headerBoxes(), mPatient);
 }
 
 void frmOrdersList::clearHeader()
 {
-    for (QLineEdit* box :
-         {txtName, txtSex, txtAge, txtPatientId, txtDiagonis, txtDoctor, txtDept, txtChargeType, txtbah})
-        box->clear();
+    clearPatientBoxes(headerBoxes());
 }
 
 void frmOrdersList::forgetPatient()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/LoadedPatient.h"
+#include "core/PatientBoxes.h"
 #include "core/SharedWindow.h"
 #include "core/interfaces/OrdersWindows.h"
 #include "orders/OrderListRules.h"
@@ -172,6 +173,7 @@ private:
     // The bed's patient: of the combo's ward, or, when the id lookup expects
     // a patient, of his own ward and only when he is the one in the bed.
     void loadBedPatient(const QString& ownWard, const std::optional<LoadedPatient>& expected, bool& cancel);
+    PatientBoxes headerBoxes() const;
     // The header boxes of the loaded patient.
     void showPatient();
     void clearHeader();

@@ -3,6 +3,7 @@
 #include "core/Dictionaries.h"
 #include "core/ErrorReporter.h"
 #include "core/LoadedPatient.h"
+#include "core/PatientBoxes.h"
 #include "core/SharedRecords.h"
 #include "core/SharedWindow.h"
 #include "pharmacy/windows/PharmacyWidgets.h"
@@ -229,12 +230,11 @@ void frmPhamKJ::loadPatient(bool byBed, bool& cancel)
         if (!byBed)
             mskBedNo->setText(found->bedNo);
         setBoxTag(mskBedNo, found->wardName);
-        txtDept->setText(found->deptName);
-        txtName->setText(found->name);
+        // The window's diagnosis box holds the operation, which the
+        // prescription names: it is not the patient's diagnosis.
+        showPatientIn({.name = txtName, .sex = txtSex, .age = txtAge, .patientId = mskPatientID, .dept = txtDept},
+                      *found);
         setBoxTag(txtName, found->bedNo);
-        txtSex->setText(found->sex);
-        txtAge->setText(found->ageText);
-        mskPatientID->setText(found->patientId);
     });
 }
 

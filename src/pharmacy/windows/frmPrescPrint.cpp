@@ -2,6 +2,7 @@
 
 #include "core/ErrorReporter.h"
 #include "core/LoadedPatient.h"
+#include "core/PatientBoxes.h"
 #include "core/SharedRecords.h"
 #include "core/SharedWindow.h"
 #include "pharmacy/DispensedPrescriptions.h"
@@ -185,12 +186,9 @@ void frmPrescPrint::showPatient(const LoadedPatient& p, bool fillBed)
     patient_ = p;
     if (fillBed)
         mskBedNo->setText(p.bedNo);
-    txtName->setText(p.name);
-    txtSex->setText(p.sex);
-    mskPatientID->setText(p.patientId);
-    txtDoctor->setText(p.doctorInCharge);
+    showPatientIn({.name = txtName, .sex = txtSex, .patientId = mskPatientID, .doctor = txtDoctor, .dept = txtPassDept},
+                  p);
     Label14->setText(p.chargeType);
-    txtPassDept->setText(p.deptName);
     dtStartDate->setDate(p.admissionTime.date());
     dtEndDate->setDate(QDate::currentDate());
 }

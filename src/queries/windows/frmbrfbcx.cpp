@@ -3,6 +3,7 @@
 #include "core/Dictionaries.h"
 #include "core/ErrorReporter.h"
 #include "core/LoadedPatient.h"
+#include "core/PatientBoxes.h"
 #include "core/SharedRecords.h"
 #include "core/SharedWindow.h"
 #include "db/Recordset.h"
@@ -361,12 +362,9 @@ void frmbrfbcx::mskBedNo_Validate(bool& cancel)
         }
         cmbItemClass->setCurrentIndex(-1);
         patient_ = *found;
-        txtName->setText(patient_.name);
-        txtSex->setText(patient_.sex);
-        txtAge->setText(patient_.ageText);
-        txtPatientId->setText(patient_.patientId);
-        txtDiagonis->setText(patient_.diagnosis);
-        txtDoctor->setText(patient_.doctorInCharge);
+        showPatientIn({.name = txtName, .sex = txtSex, .age = txtAge, .patientId = txtPatientId,
+                       .diagnosis = txtDiagonis, .doctor = txtDoctor},
+                      patient_);
         mskPrepays->setText(moneyBox(patient_.prepayments));
         mskCharges->setText(moneyBox(patient_.totalCharges));
         mskValidMoney->setText(moneyBox(patient_.validMoney));
