@@ -904,8 +904,9 @@ TEST_F(OrdersListTest, PatientWithStoredValuesThatDoNotConvertStillLoads)
     EXPECT_TRUE(told.contains(u8("ordadm.orders.dosage：“abc”"))) << told.toStdString();
     EXPECT_EQ(grid()->Rows() - 1, orders(Demo::PatientAllOrders));
     for (int r = 1; r < grid()->Rows(); ++r)
-        if (grid()->TextMatrix(r, ColOrderNo) == badOrder.toString() && grid()->TextMatrix(r, ColSubNo) == "1")
+        if (grid()->TextMatrix(r, ColOrderNo) == badOrder.toString() && grid()->TextMatrix(r, ColSubNo) == "1") {
             EXPECT_EQ(grid()->TextMatrix(r, ColDose), "");
+        }
 }
 
 // A patient's name, order texts and a dose stored with format controls that
