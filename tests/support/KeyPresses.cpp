@@ -5,6 +5,8 @@
 #include <QTest>
 #include <QWidget>
 
+#include <gtest/gtest.h>
+
 QString typedText(int key)
 {
     switch (key) {
@@ -30,6 +32,41 @@ void pressKey(QWidget* target, int key, const QString& text)
 
 void typeToFocus(const QString& text)
 {
-    for (QChar ch : text)
-        QTest::keyClick(QApplication::focusWidget(), ch.toLatin1());
+    for (QChar ch : text) {
+        // A character beyond Latin-1 (a Chinese one) comes as its text
+        // alone, as the input method hands it over.
+        if (ch.unicode() > 0xff)
+            pressKey(QApplication::focusWidget(), 0, QString(ch));
+        else
+            QTest::keyClick(QApplication::focusWidget(), ch.toLatin1());
+    }
+}
+
+void overtype(QWidget* box, const QString& text)
+{
+    QWidget* window = box->window();
+    if (!window->isVisible())
+        window->show();
+    if (!window->isActiveWindow()) {
+        QApplication::setActiveWindow(window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window))
+            << window->objectName().toStdString() << " modal: "
+            << (QApplication::activeModalWidget() ? QApplication::activeModalWidget()->objectName().toStdString() : "-")
+            << " active: " << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "-");
+    }
+    QTest::mouseClick(box, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), box) << box->objectName().toStdString();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty())
+        QTest::keyClick(box, Qt::Key_Delete);
+    typeToFocus(text);
+}
+
+bool typeAndLeave(QWidget* box, const QString& text, int key)
+{
+    overtype(box, text);
+    if (QApplication::focusWidget() != box)
+        return false;
+    pressKey(box, key);
+    return QApplication::focusWidget() != box;
 }
