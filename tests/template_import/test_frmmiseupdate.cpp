@@ -756,8 +756,8 @@ TEST_F(ImportEditorTest, SaveOutsideEditModeSaysWhyNothingWasSaved)
     pick(e.cmbType, "临时");
     e.chkZdy->setChecked(true);
     e.chkZdy_Click();
-    e.txtOrder->setText(u8("自备药"));
-    e.txtDosage->setText("1");
+    EXPECT_TRUE(typeAndLeave(e.txtOrder, u8("自备药")));
+    EXPECT_TRUE(typeAndLeave(e.txtDosage, QStringLiteral("1")));
     e.cmbAdministration->setCurrentIndex(0);
     ui.clear();
     e.cbSave_Click();
@@ -793,11 +793,7 @@ TEST_F(ImportEditorTest, TextThatNamesNoItemIsRefused)
     frmMiseUpdate& e = openAt(2, 1);
     e.cbEdit_Click();
     pick(e.CmbClass, "处置");
-    e.txtOrder_GotFocus();
-    e.txtOrder->setText("zzzzqq");
-    bool cancel = false;
-    e.txtOrder_Validate(cancel);
-    EXPECT_TRUE(cancel);
+    EXPECT_FALSE(typeAndLeave(e.txtOrder, QStringLiteral("zzzzqq")));
     EXPECT_TRUE(e.txtOrder->text().isEmpty());
     EXPECT_TRUE(e.ItemCode.isEmpty());
 }
