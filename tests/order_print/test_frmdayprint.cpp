@@ -65,7 +65,7 @@ protected:
     {
         window->OptOne->setChecked(true);
         kind->setChecked(true);
-        window->TxtBed->setText(typed);
+        overtype(window->TxtBed, typed);
     }
 
     // A patient's bill lines of the day, summed by class and each class in
