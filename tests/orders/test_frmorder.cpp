@@ -1701,8 +1701,7 @@ TEST_F(OrderEditorSave, ChecksStopTheSaveWithTheirMessage)
     showPatient(QStringLiteral("01"));
     frmOrder& e = openNew();
     typeNursingOrder(e);
-    e.txtPerformBy->clear();
-    e.txtPerformBy->setProperty("Tag", QString());
+    overtype(e.txtPerformBy, QString());
     const QVariant count = scalar("select count(*) from ordadm.dbo.orders");
     e.cbSave_Click();
     EXPECT_EQ(ui.lastText(), u8("请输入执行科室"));
