@@ -49,10 +49,10 @@ void overtype(QWidget* box, const QString& text)
         window->show();
     if (!window->isActiveWindow()) {
         QApplication::setActiveWindow(window);
+        // Another window left open over it keeps it behind.
         ASSERT_TRUE(QTest::qWaitForWindowActive(window))
-            << window->objectName().toStdString() << " modal: "
-            << (QApplication::activeModalWidget() ? QApplication::activeModalWidget()->objectName().toStdString() : "-")
-            << " active: " << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "-");
+            << window->objectName().toStdString() << " stays behind "
+            << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "nothing");
     }
     QTest::mouseClick(box, Qt::LeftButton);
     ASSERT_EQ(QApplication::focusWidget(), box) << box->objectName().toStdString();
