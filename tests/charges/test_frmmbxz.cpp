@@ -10,6 +10,7 @@
 #include "platform/TaggedList.h"
 #include "platform/UiServices.h"
 #include "servers/PickerServices.h"
+#include "support/CellEntries.h"
 #include "support/KeyPresses.h"
 #include "support/MessageBoxes.h"
 #include "support/MouseClicks.h"
@@ -200,21 +201,19 @@ TEST_F(TemplatePickerTest, OnlyQuantityDepartmentAndTickCanBeEdited)
 
 TEST_F(TemplatePickerTest, DepartmentIsLookedUpAndClearingItClearsItsCode)
 {
+    picker->show();
+    QApplication::setActiveWindow(picker.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(picker.get()));
     showOurTemplate();
-    FlexGrid& g = *picker->vfgLabItems;
-    bool cancel = false;
-    picker->vfgLabItems_BeforeEdit(1, 9, cancel);
-    g.setRow(1);
-    g.setCol(9);
-    g.EditCell();
-    g.setEditText(QString());
-    picker->vfgLabItems_ValidateEdit(1, 9, cancel);
-    EXPECT_FALSE(cancel);
-    EXPECT_EQ(g.TextMatrix(1, 10), QString());
+    FlexGrid* g = picker->vfgLabItems;
+    ASSERT_FALSE(g->TextMatrix(1, PickCol::DeptCode).isEmpty());
+    EXPECT_TRUE(enterIntoCell(g, 1, PickCol::Dept, QString()));
+    EXPECT_EQ(g->TextMatrix(1, PickCol::DeptCode), QString());
 
     // The item is copied without a performing department.
-    g.setTextMatrix(1, 0, QStringLiteral("1"));
-    picker->cmdOK_Click();
+    clickCell(g, 1, PickCol::Tick);
+    ASSERT_TRUE(g->isCellTicked(1, PickCol::Tick));
+    QTest::mouseClick(picker->cmdOK, Qt::LeftButton);
     ASSERT_EQ(handed.size(), 1u);
     EXPECT_EQ(handed[0].itemCode, treatCode);
     EXPECT_EQ(handed[0].performedBy, QString());

@@ -1,5 +1,6 @@
 #include "charges/windows/frmOrderCosts.h"
 #include "support/BuildPaths.h"
+#include "support/CellEntries.h"
 
 #include "charges/ChargeSheet.h"
 #include "charges/ChargeTemplateRules.h"
@@ -117,17 +118,13 @@ protected:
         load(kBedJikun);
     }
 
-    // Types into a cell and presses Enter: true when the cell took the text.
+    // Clicks a cell, types into it and presses Enter: true when the cell
+    // took the text.
     bool type(int row, int col, const QString& text)
     {
-        grid->setRow(row);
-        grid->setCol(col);
-        grid->EditCell();
-        if (!grid->isEditing())
-            return false;
-        grid->setEditText(text);
-        pressKey(editorKeys(), Qt::Key_Return);
-        return !grid->isEditing();
+        if (QApplication::activeWindow() != sheet.get())
+            activate();
+        return enterIntoCell(grid, row, col, text);
     }
     void dropEditor()
     {
@@ -414,7 +411,7 @@ TEST_F(ChargeSheetWindow, EnterInTheBedBoxLoadsThePatient)
     QApplication::setActiveWindow(sheet.get());
     sheet->mskBedNo->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->mskBedNo->hasFocus(); }));
-    sheet->mskBedNo->setText(kBedAllOrders);
+    typeToFocus(kBedAllOrders);
     pressKey(sheet->mskBedNo, Qt::Key_Return);
     EXPECT_FALSE(sheet->mskBedNo->hasFocus());
     EXPECT_EQ(sheet->PatientID(), Demo::PatientAllOrders);

@@ -12,6 +12,7 @@
 #include "platform/VbValue.h"
 #include "printing/FrmPrintPre.h"
 #include "servers/PickerServices.h"
+#include "support/CellEntries.h"
 #include "support/GoldenPages.h"
 #include "support/GridShown.h"
 #include "support/KeyPresses.h"
@@ -78,26 +79,9 @@ protected:
         sheet->tvTreeView_NodeClick(i);
     }
 
-    // Types into a cell of the item grid and confirms with Enter; true when
-    // the edit was taken.
-    bool type(int row, int col, const QString& text)
-    {
-        grid().setRow(row);
-        grid().setCol(col);
-        grid().EditCell();
-        if (!grid().isEditing())
-            return false;
-        QWidget* widget = grid().editorWidget();
-        // The class cell opens its drop-down list, which takes typed text.
-        if (auto* combo = qobject_cast<QComboBox*>(widget); combo && combo->isEditable())
-            combo->setEditText(text);
-        else if (auto* editor = qobject_cast<QLineEdit*>(widget))
-            editor->setText(text);
-        else
-            return false;
-        pressKey(widget, Qt::Key_Return);
-        return !grid().isEditing();
-    }
+    // Clicks a cell of the item grid, types into it and confirms with Enter;
+    // true when the edit was taken.
+    bool type(int row, int col, const QString& text) { return enterIntoCell(&grid(), row, col, text); }
 
     // Item rows added through the window until the grid has `rows`.
     void rowsTo(int rows)
