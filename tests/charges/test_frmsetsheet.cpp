@@ -94,8 +94,8 @@ protected:
     void addTemplate(const QString& name, const QString& amount)
     {
         sheet->mnuAddLab_Click();
-        sheet->txtLab[NameBox]->setText(name);
-        sheet->txtLab[InputBox]->setText(QStringLiteral("XMB"));
+        typeIntoBox(sheet->txtLab[NameBox], name);
+        typeIntoBox(sheet->txtLab[InputBox], QStringLiteral("XMB"));
         rowsTo(2);
         grid().setTextMatrix(1, ClassCode, QStringLiteral("E"));
         grid().setTextMatrix(1, Code, treatCode);
@@ -276,7 +276,7 @@ TEST_F(TemplateSheetTest, EditingReplacesOnlyTheShownTemplatesItems)
     EXPECT_EQ(sheet->EditMode, QStringLiteral("Editting"));
     grid().setTextMatrix(1, Amount, QStringLiteral("5"));
     grid().setTextMatrix(3, Amount, QString());
-    sheet->txtLab[NameBox]->setText(u8("测试模板二"));
+    typeIntoBox(sheet->txtLab[NameBox], u8("测试模板二"));
     const QString emptied = cell(3, Name);
     sheet->CmdSave_Click();
     ASSERT_EQ(ui.shown.size(), 1u);
@@ -361,8 +361,8 @@ TEST_F(TemplateSheetTest, SaveRefusesWhatCannotBeStoredAndSaysWhy)
              ui.clear();
          },
          "项目里没有数据，不能保存!", -1},
-        {"no name", [](frmsetsheet& s) { s.txtLab[NameBox]->clear(); }, "请输入模板名称!", NameBox},
-        {"no input code", [](frmsetsheet& s) { s.txtLab[InputBox]->clear(); }, "请输入输入码!", InputBox},
+        {"no name", [](frmsetsheet& s) { typeIntoBox(s.txtLab[NameBox], QString()); }, "请输入模板名称!", NameBox},
+        {"no input code", [](frmsetsheet& s) { typeIntoBox(s.txtLab[InputBox], QString()); }, "请输入输入码!", InputBox},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -452,23 +452,20 @@ TEST_F(TemplateSheetTest, HeaderDepartmentIsLookedUpAndTheInputCodeFollowsTheNam
 
     sheet->mnuEditLab_Click();
     QLineEdit* dept = sheet->txtLab[DeptBox];
-    dept->setFocus();
-    dept->setText(QStringLiteral("NKY"));
+    typeIntoBox(dept, QStringLiteral("NKY"));
     QTest::keyClick(dept, Qt::Key_Return);
     EXPECT_EQ(dept->text(), u8("内科一"));
     EXPECT_EQ(sheet->tag(DeptBox), QStringLiteral("0301"));
     EXPECT_FALSE(dept->hasFocus());
 
-    dept->setFocus();
-    dept->setText(QStringLiteral("QQQQ"));
+    typeIntoBox(dept, QStringLiteral("QQQQ"));
     QTest::keyClick(dept, Qt::Key_Tab);
     EXPECT_TRUE(dept->hasFocus());
     EXPECT_EQ(dept->text(), QString());
     EXPECT_EQ(sheet->tag(DeptBox), QString());
     EXPECT_TRUE(ui.lastText().contains(QStringLiteral("QQQQ"))) << ui.lastText().toStdString();
 
-    sheet->txtLab[NameBox]->setFocus();
-    sheet->txtLab[NameBox]->setText(u8("换药"));
+    typeIntoBox(sheet->txtLab[NameBox], u8("换药"));
     sheet->txtLab[InputBox]->setFocus();
     EXPECT_EQ(sheet->txtLab[InputBox]->text(), QStringLiteral("HY"));
 }

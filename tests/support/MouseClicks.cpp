@@ -40,3 +40,20 @@ void typeIntoCell(QAbstractItemView* view, int row, int column, const QString& t
     typeToFocus(text);
     pressKey(QApplication::focusWidget(), Qt::Key_Return);
 }
+
+void typeIntoBox(QWidget* box, const QString& text)
+{
+    QWidget* window = box->window();
+    if (QApplication::activeWindow() != window) {
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    }
+    QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_TRUE(focused == box || focused == box->focusProxy()) << "the click left the focus elsewhere";
+    QTest::keyClick(focused, Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty())
+        QTest::keyClick(focused, Qt::Key_Backspace);
+    else
+        typeToFocus(text);
+}

@@ -2,6 +2,7 @@
 
 class QAbstractItemView;
 class QString;
+class QWidget;
 
 // A double-click on a shown cell of the view, as the user's mouse sends it
 // to the view's viewport: press, release, double-click and release at the
@@ -15,3 +16,8 @@ void clickCell(QAbstractItemView* view, int row, int column);
 // The cell clicked, the text typed into the editor its first key opens, and
 // Return pressed.
 void typeIntoCell(QAbstractItemView* view, int row, int column, const QString& text);
+
+// The box clicked (its window made the active one first), what it holds
+// selected with Ctrl+A, and the text typed over it; an empty text deletes
+// what it held. The focus stays in the box.
+void typeIntoBox(QWidget* box, const QString& text);
