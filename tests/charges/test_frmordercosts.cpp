@@ -408,10 +408,7 @@ TEST_F(ChargeSheetWindow, BalanceAtAndAroundTheLimits)
 // Enter in the bed box moves on as Tab does, and leaving the box loads the bed.
 TEST_F(ChargeSheetWindow, EnterInTheBedBoxLoadsThePatient)
 {
-    QApplication::setActiveWindow(sheet.get());
-    sheet->mskBedNo->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->mskBedNo->hasFocus(); }));
-    typeToFocus(kBedAllOrders);
+    typeIntoBox(sheet->mskBedNo, kBedAllOrders);
     pressKey(sheet->mskBedNo, Qt::Key_Return);
     EXPECT_FALSE(sheet->mskBedNo->hasFocus());
     EXPECT_EQ(sheet->PatientID(), Demo::PatientAllOrders);
@@ -2369,10 +2366,7 @@ TEST_F(ChargeSheetWindow, ASummaryRowTickedAgainIsPrinted)
 TEST_F(ChargeSheetWindow, PatientWithFiguresOutOfRangeLoadsAndTheLineCanBeReversed)
 {
     const QList<qint32> lines = seedLinesPastTheMaximum(*store, Demo::PatientAllOrders);
-    QApplication::setActiveWindow(sheet.get());
-    sheet->mskBedNo->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->mskBedNo->hasFocus(); }));
-    typeToFocus(kBedAllOrders);
+    typeIntoBox(sheet->mskBedNo, kBedAllOrders);
     pressKey(sheet->mskBedNo, Qt::Key_Return);
 
     EXPECT_EQ(sheet->PatientID(), Demo::PatientAllOrders);

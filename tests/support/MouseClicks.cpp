@@ -4,6 +4,10 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QMouseEvent>
 #include <QTest>
 
@@ -56,4 +60,16 @@ void typeIntoBox(QWidget* box, const QString& text)
         QTest::keyClick(focused, Qt::Key_Backspace);
     else
         typeToFocus(text);
+}
+
+void clickIndicator(QAbstractButton* button)
+{
+    QStyleOptionButton option;
+    option.initFrom(button);
+    const bool radio = qobject_cast<QRadioButton*>(button) != nullptr;
+    ASSERT_TRUE(radio || qobject_cast<QCheckBox*>(button));
+    const QRect mark = button->style()->subElementRect(radio ? QStyle::SE_RadioButtonIndicator
+                                                             : QStyle::SE_CheckBoxIndicator,
+                                                       &option, button);
+    QTest::mouseClick(button, Qt::LeftButton, {}, mark.center());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+class QAbstractButton;
 class QAbstractItemView;
 class QString;
 class QWidget;
@@ -21,3 +22,7 @@ void typeIntoCell(QAbstractItemView* view, int row, int column, const QString& t
 // selected with Ctrl+A, and the text typed over it; an empty text deletes
 // what it held. The focus stays in the box.
 void typeIntoBox(QWidget* box, const QString& text);
+
+// A click on the round or square mark of a radio button or check box, where
+// the user's mouse chooses it (its middle may lie past its label).
+void clickIndicator(QAbstractButton* button);
