@@ -255,9 +255,7 @@ protected:
     {
         w->show();
         clickIndicator(byId ? w->Option2 : w->Option1);
-        typeIntoBox(w->mskBedNo, text);
-        pressKey(QApplication::focusWidget(), Qt::Key_Return);
-        return !w->mskBedNo->hasFocus();
+        return enterIntoBox(w->mskBedNo, text);
     }
 
     QStringList gridRows(int cols)

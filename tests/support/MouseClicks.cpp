@@ -62,6 +62,13 @@ void typeIntoBox(QWidget* box, const QString& text)
         typeToFocus(text);
 }
 
+bool enterIntoBox(QWidget* box, const QString& text)
+{
+    typeIntoBox(box, text);
+    pressKey(QApplication::focusWidget(), Qt::Key_Return);
+    return !box->hasFocus();
+}
+
 void clickIndicator(QAbstractButton* button)
 {
     QStyleOptionButton option;

@@ -23,6 +23,10 @@ void typeIntoCell(QAbstractItemView* view, int row, int column, const QString& t
 // what it held. The focus stays in the box.
 void typeIntoBox(QWidget* box, const QString& text);
 
+// The text typed into the box as typeIntoBox does and Enter pressed: true
+// when the box let the focus go (a box that refuses its text keeps it).
+bool enterIntoBox(QWidget* box, const QString& text);
+
 // A click on the round or square mark of a radio button or check box, where
 // the user's mouse chooses it (its middle may lie past its label).
 void clickIndicator(QAbstractButton* button);
