@@ -274,7 +274,7 @@ TEST_F(TemplateSheetTest, EditingReplacesOnlyTheShownTemplatesItems)
     click(2);
     sheet->mnuEditLab_Click();
     EXPECT_EQ(sheet->EditMode, QStringLiteral("Editting"));
-    grid().setTextMatrix(1, Amount, QStringLiteral("5"));
+    ASSERT_TRUE(type(1, Amount, QStringLiteral("5")));
     grid().setTextMatrix(3, Amount, QString());
     typeIntoBox(sheet->txtLab[NameBox], u8("测试模板二"));
     const QString emptied = cell(3, Name);
@@ -317,7 +317,7 @@ TEST_F(TemplateSheetTest, ASaveNeverOverwritesWhatAnotherWorkstationChanged)
 {
     click(2);
     sheet->mnuEditLab_Click();
-    grid().setTextMatrix(1, Amount, QStringLiteral("5"));
+    ASSERT_TRUE(type(1, Amount, QStringLiteral("5")));
     // Meanwhile another workstation changes the template.
     store->execute(QStringLiteral("update hiscomm.templet_detail set amount = 7 where templeno = '90' and item_no = 1"));
     const QStringList theirs = storedItems("90");
@@ -337,7 +337,7 @@ TEST_F(TemplateSheetTest, ASaveNeverOverwritesWhatAnotherWorkstationChanged)
     ui.clear();
     sheet->cmdCancel_Click();
     sheet->mnuEditLab_Click();
-    grid().setTextMatrix(1, Amount, QStringLiteral("5"));
+    ASSERT_TRUE(type(1, Amount, QStringLiteral("5")));
     sheet->CmdSave_Click();
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
     EXPECT_TRUE(storedItems("90")[0].contains(QStringLiteral("|5|")));
