@@ -80,13 +80,9 @@ protected:
         WardWorkstationTest::TearDown();
     }
 
-    bool load(const QString& bed)
-    {
-        sheet->setMskBedNoText(bed);
-        bool cancel = false;
-        sheet->mskBedNo_Validate(cancel);
-        return cancel;
-    }
+    // The bed typed into its box and Enter pressed: true when the box
+    // refused it and kept the focus.
+    bool load(const QString& bed) { return !enterIntoBox(sheet->mskBedNo, bed); }
 
     // The sheet opened anew and the bed loaded: no rows, as the window
     // reopened leaves it.
@@ -390,10 +386,9 @@ TEST_F(ChargeSheetWindow, BalanceAtAndAroundTheLimits)
     for (const Case& c : cases) {
         patientWithValidMoney(Demo::PatientJikun, Currency::fromDouble(c.valid));
         frmOrderCosts fresh;
-        fresh.setMskBedNoText(kBedJikun);
-        bool cancel = false;
+        fresh.show();
         ui.clear();
-        fresh.mskBedNo_Validate(cancel);
+        enterIntoBox(fresh.mskBedNo, kBedJikun);
         EXPECT_EQ(fresh.cbSave->isEnabled(), !*c.message) << c.valid;
         EXPECT_TRUE(fresh.cbDelete->isEnabled()) << c.valid;
         if (*c.message) {
@@ -1730,9 +1725,8 @@ TEST_F(ChargeSheetWindow, DeletingOrReversingShowsTheRunTotalAndTheMoneyAnew)
     // What a new load of the bed shows.
     const auto loadedAnew = [] {
         frmOrderCosts fresh;
-        fresh.setMskBedNoText(kBedJikun);
-        bool cancel = false;
-        fresh.mskBedNo_Validate(cancel);
+        fresh.show();
+        enterIntoBox(fresh.mskBedNo, kBedJikun);
         return QStringList{fresh.mskCharges->text(), fresh.mskValidMoney->text()};
     };
     EXPECT_EQ(cell(runTotal(first), ColCharges), "60.00");
