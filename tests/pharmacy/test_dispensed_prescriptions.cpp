@@ -243,7 +243,7 @@ TEST_F(PharmacyTest, EnterInTheBedBoxLoadsThePatient)
         ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
         typeToFocus("01");
         pressKey(QApplication::focusWidget(), Qt::Key_Return);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return c.shownName(w.get()) == "王建华"; }, 2000));
+        EXPECT_EQ(c.shownName(w.get()), "王建华");
         EXPECT_TRUE(ui->shown.empty()) << ui->texts().join('|').toStdString();
     }
 }
