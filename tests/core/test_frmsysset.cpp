@@ -337,16 +337,14 @@ TEST_F(SysSetTest, ConfirmStoresTheFourteenSettingsAndReloads)
     open();
     // Start-up took another ward from the command line's department.
     gSysParam.Ward_Code = QStringLiteral("0400");
-    typeIntoBox(dialog.txtInputPath, QStringLiteral(" /srv/input "));
-    typeIntoBox(dialog.txtNus, QStringLiteral(" ward-pc "));
     dialog.cmbWard->setCurrentIndex(0);
-    typeIntoBox(dialog.txtWest, QStringLiteral("西药房"));
-    typeIntoBox(dialog.TxtPaperHeight, QStringLiteral(" 200 "));
-    typeIntoBox(dialog.TxtPaperWidth, QStringLiteral("140  "));
-    typeIntoBox(dialog.TxtPaperLeft, QStringLiteral("  5"));
-    typeIntoBox(dialog.TxtPaperRight, QStringLiteral("6"));
-    typeIntoBox(dialog.TxtPaperTop, QStringLiteral(" 7 "));
-    typeIntoBox(dialog.txtPaperBottom, QStringLiteral("0 "));
+    const std::pair<QLineEdit*, QString> typed[] = {
+        {dialog.txtInputPath, " /srv/input "}, {dialog.txtNus, " ward-pc "},  {dialog.txtWest, "西药房"},
+        {dialog.TxtPaperHeight, " 200 "},      {dialog.TxtPaperWidth, "140  "}, {dialog.TxtPaperLeft, "  5"},
+        {dialog.TxtPaperRight, "6"},           {dialog.TxtPaperTop, " 7 "},    {dialog.txtPaperBottom, "0 "},
+    };
+    for (const auto& [box, text] : typed)
+        typeIntoBox(box, text);
 
     dialog.cmdOK->click();
 
