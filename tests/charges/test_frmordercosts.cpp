@@ -462,9 +462,8 @@ TEST_F(ChargeSheetWindow, EntryRulesAndTheRunningTotal)
     // Cells that never open: the amount, the operator; 单价 only on a
     // hand-priced row.
     for (int col : {ColCharges, ColOperator, ColPrice, ColSpec}) {
-        grid->setRow(1);
-        grid->setCol(col);
-        grid->EditCell();
+        clickCell(grid, 1, col);
+        typeToFocus(QStringLiteral("1"));
         EXPECT_FALSE(grid->isEditing()) << col;
     }
 
@@ -477,8 +476,8 @@ TEST_F(ChargeSheetWindow, EntryRulesAndTheRunningTotal)
 
     // A drug class row opens only its class.
     EXPECT_TRUE(type(1, ColClass, "1"));
-    grid->setCol(ColItemName);
-    grid->EditCell();
+    clickCell(grid, 1, ColItemName);
+    typeToFocus(QStringLiteral("1"));
     EXPECT_FALSE(grid->isEditing());
 
     // Enter: item → quantity; time → the next row's class.

@@ -539,27 +539,24 @@ TEST_F(TemplateSheetTest, DrugRowsChangeOnlyTheirClassAndFixedColumnsSendTheCurs
     click(2);
     sheet->mnuEditLab_Click();
     grid().setTextMatrix(2, ClassCode, QStringLiteral("A"));
-    grid().setRow(2);
-    grid().setCol(Amount);
-    grid().EditCell();
+    // A key typed into a cell opens its editor, or does not.
+    const auto keyInto = [this](int row, int col) {
+        clickCell(&grid(), row, col);
+        typeToFocus(QStringLiteral("1"));
+    };
+    keyInto(2, Amount);
     EXPECT_FALSE(grid().isEditing());
-    grid().setCol(Class);
-    grid().EditCell();
+    keyInto(2, Class);
     EXPECT_TRUE(grid().isEditing());
     pressKey(grid().editorWidget(), Qt::Key_Escape);
 
-    grid().setRow(1);
-    grid().setCol(Unit);
-    grid().setCol(Spec);
-    grid().EditCell();
+    keyInto(1, Spec);
     EXPECT_FALSE(grid().isEditing());
     EXPECT_EQ(grid().Col(), Amount);
 
     // While browsing nothing opens.
     sheet->cmdCancel_Click();
-    grid().setRow(1);
-    grid().setCol(Amount);
-    grid().EditCell();
+    keyInto(1, Amount);
     EXPECT_FALSE(grid().isEditing());
 }
 
