@@ -134,7 +134,9 @@ TEST_F(TemplatePickerTest, SelectAllInvertsTicksAndNothingTickedImportsNothing)
     picker->cmdOK_Click();
     EXPECT_TRUE(handed.empty());
 
-    picker->vfgLabItems->setTextMatrix(2, 0, QStringLiteral("1"));
+    picker->show();
+    clickCell(picker->vfgLabItems, 2, PickCol::Tick);
+    ASSERT_TRUE(picker->vfgLabItems->isCellTicked(2, 0));
     picker->CmdSelect_Click();
     EXPECT_TRUE(picker->vfgLabItems->isCellTicked(1, 0));
     EXPECT_FALSE(picker->vfgLabItems->isCellTicked(2, 0));
@@ -300,7 +302,9 @@ TEST_F(TemplatePickerTest, DrugsArePricedByTheDispensingPharmacy)
         if (g.TextMatrix(r, 8) == QStringLiteral("A"))
             drug = r;
     ASSERT_GT(drug, 0) << "the demo's first template holds a drug";
-    g.setTextMatrix(drug, 0, QStringLiteral("1"));
+    picker->show();
+    clickCell(&g, drug, PickCol::Tick);
+    ASSERT_TRUE(g.isCellTicked(drug, PickCol::Tick));
     picker->cmdOK_Click();
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
     ASSERT_EQ(handed.size(), 1u);

@@ -294,7 +294,8 @@ protected:
         importWith([&](frmMbXz& p) {
             FlexGrid& g = *p.vfgLabItems;
             for (int r = 1; r < g.Rows(); ++r) {
-                g.setTextMatrix(r, 0, QStringLiteral("1"));
+                if (!g.isCellTicked(r, 0))
+                    clickCell(&g, r, 0);
                 ++items;
             }
             p.cmdOK_Click();
@@ -1999,8 +2000,8 @@ TEST_F(ChargeSheetWindow, FractionalQuantitiesListedAsTyped)
 
     // Printed as listed: only the nursing line, to read it alone.
     for (int r = 1; r < sum->Rows(); ++r)
-        if (!sum->IsSubtotal(r))
-            sum->setTextMatrix(r, SumPrint, r == row ? "1" : "0");
+        if (!sum->IsSubtotal(r) && sum->isCellTicked(r, SumPrint) != (r == row))
+            clickCell(sum, r, SumPrint);
     QString pages;
     {
         ShownModally<FrmPrintPre> preview([&](FrmPrintPre* p) { pages = goldenText(p->vsPrint().pages()); });
@@ -2295,7 +2296,8 @@ TEST_F(ChargeSheetWindow, ChargeListPrintsTheTickedSummaryRows)
 
     FlexGrid* sum = summaryOfTheFourthAndFifth();
     ASSERT_GT(sum->Rows(), 3);
-    sum->setTextMatrix(1, SumPrint, "0");   // unticked: left out
+    ASSERT_TRUE(sum->isCellTicked(1, SumPrint));
+    clickCell(sum, 1, SumPrint);   // unticked: left out
 
     QString pages;
     {
