@@ -6,6 +6,7 @@
 #include "printing/FrmPrintPre.h"
 
 #include "PharmacyTest.h"
+#include "support/CellEntries.h"
 #include "support/GoldenPages.h"
 #include "support/KeyPresses.h"
 #include "support/MouseClicks.h"
@@ -252,11 +253,12 @@ protected:
         ASSERT_TRUE(enterIntoBox(w->mskBedNo, bed));
     }
     QString cell(int row, int col) const { return w->grdOrderList->TextMatrix(row, col); }
+    // The times and the drug typed into the row's cells.
     void fillRequired(int row)
     {
-        w->grdOrderList->setTextMatrix(row, AR::Start, "2024-03-04 08:00");
-        w->grdOrderList->setTextMatrix(row, AR::Stop, "2024-03-05 08:00");
-        w->grdOrderList->setTextMatrix(row, AR::DrugName, "头孢曲松钠");
+        EXPECT_TRUE(enterIntoCell(w->grdOrderList, row, AR::Start, "2024-03-04 08:00"));
+        EXPECT_TRUE(enterIntoCell(w->grdOrderList, row, AR::Stop, "2024-03-05 08:00"));
+        EXPECT_TRUE(enterIntoCell(w->grdOrderList, row, AR::DrugName, "头孢曲松钠"));
     }
     std::unique_ptr<frmPhamKJ> w;
 };
