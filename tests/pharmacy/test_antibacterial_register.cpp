@@ -540,8 +540,8 @@ TEST_F(PickerTest, AnOrderIsEnteredOnce)
 
     fillRequired(1);
     fillRequired(2);
-    w->grdOrderList->setTextMatrix(1, AR::Start, "2024-03-03 08:00");
-    w->grdOrderList->setTextMatrix(2, AR::Start, "2024-03-03 08:00");
+    EXPECT_TRUE(enterIntoCell(w->grdOrderList, 1, AR::Start, "2024-03-03 08:00"));
+    EXPECT_TRUE(enterIntoCell(w->grdOrderList, 2, AR::Start, "2024-03-03 08:00"));
     w->cmdSave_Click();
     ASSERT_EQ(ui->lastText(), "数据保存成功！");
     w->cmdQuery_Click();
@@ -559,7 +559,7 @@ TEST_F(RegisterWindowTest, PrintOutIsTheGridAsShownOnLandscapeA4)
     typeIntoBox(w->txtDiagonis, "阑尾切除术");
     w->CmdNew_Click();
     fillRequired(1);
-    w->grdOrderList->setTextMatrix(1, AR::Healing, "愈合");
+    EXPECT_TRUE(enterIntoCell(w->grdOrderList, 1, AR::Healing, "愈合"));
     w->dtStartDate->setDate(QDate(2024, 3, 1));
     w->dtEndDate->setDate(QDate(2024, 3, 31));
     std::vector<PrintPage> pages;
