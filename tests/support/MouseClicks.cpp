@@ -5,10 +5,10 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QMouseEvent>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <QMouseEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
