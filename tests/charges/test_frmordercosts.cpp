@@ -116,12 +116,7 @@ protected:
 
     // Clicks a cell, types into it and presses Enter: true when the cell
     // took the text.
-    bool type(int row, int col, const QString& text)
-    {
-        if (QApplication::activeWindow() != sheet.get())
-            activate();
-        return enterIntoCell(grid, row, col, text);
-    }
+    bool type(int row, int col, const QString& text) { return enterIntoCell(grid, row, col, text); }
     void dropEditor()
     {
         if (grid->isEditing())

@@ -101,15 +101,7 @@ protected:
 
     // Clicks a cell, types into it and presses Enter: true when the cell
     // took the text.
-    bool type(int row, int col, const QString& text)
-    {
-        if (QApplication::activeWindow() != grid.get()) {
-            grid->activateWindow();
-            if (!QTest::qWaitForWindowActive(grid.get()))
-                return false;
-        }
-        return enterIntoCell(grid.get(), row, col, text);
-    }
+    bool type(int row, int col, const QString& text) { return enterIntoCell(grid.get(), row, col, text); }
 
     void dropEditor()
     {

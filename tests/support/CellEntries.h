@@ -8,13 +8,15 @@
 #include <QString>
 #include <QTest>
 
-// A cell's text entered as the nurse enters it: the cell clicked, the text
-// typed (its first key opens the editor; for an empty text F2 opens it and
-// the text it holds is deleted) and Return pressed. True when the grid took
-// the text and closed its editor; false when no editor opened, or when it
-// stays open on a text refused.
+// A cell's text entered as the nurse enters it: the cell clicked (its window
+// made the active one first), the text typed (its first key opens the
+// editor; for an empty text F2 opens it and the text it holds is deleted)
+// and Return pressed. True when the grid took the text and closed its
+// editor; false when no editor opened, or when it stays open on a text
+// refused.
 inline bool enterIntoCell(FlexGrid* grid, int row, int col, const QString& text)
 {
+    activateWindowOf(grid);
     clickCell(grid, row, col);
     if (QApplication::focusWidget() != grid)
         return false;

@@ -45,13 +45,18 @@ void typeIntoCell(QAbstractItemView* view, int row, int column, const QString& t
     pressKey(QApplication::focusWidget(), Qt::Key_Return);
 }
 
+void activateWindowOf(QWidget* widget)
+{
+    QWidget* window = widget->window();
+    if (QApplication::activeWindow() == window)
+        return;
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+}
+
 void typeIntoBox(QWidget* box, const QString& text)
 {
-    QWidget* window = box->window();
-    if (QApplication::activeWindow() != window) {
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    }
+    activateWindowOf(box);
     QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
     QWidget* focused = QApplication::focusWidget();
     ASSERT_TRUE(focused == box || focused == box->focusProxy()) << "the click left the focus elsewhere";

@@ -18,6 +18,10 @@ void clickCell(QAbstractItemView* view, int row, int column);
 // Return pressed.
 void typeIntoCell(QAbstractItemView* view, int row, int column, const QString& text);
 
+// The widget's window made the active one, as the user's click into it
+// makes it, so that keys go to the widget with the focus.
+void activateWindowOf(QWidget* widget);
+
 // The box clicked (its window made the active one first), what it holds
 // selected with Ctrl+A, and the text typed over it; an empty text deletes
 // what it held. The focus stays in the box.
