@@ -1,6 +1,7 @@
 #include "support/KeyPresses.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QTest>
 #include <QWidget>
@@ -30,6 +31,20 @@ void pressKey(QWidget* target, int key, const QString& text)
 
 void typeToFocus(const QString& text)
 {
-    for (QChar ch : text)
-        QTest::keyClick(QApplication::focusWidget(), ch.toLatin1());
+    for (qsizetype i = 0; i < text.size();) {
+        if (text.at(i).unicode() < 0x80) {
+            QTest::keyClick(QApplication::focusWidget(), text.at(i).toLatin1());
+            ++i;
+            continue;
+        }
+        // What no key types, the input method commits: a run of Chinese as
+        // the nurse picks it from the input method's choices.
+        qsizetype end = i;
+        while (end < text.size() && text.at(end).unicode() >= 0x80)
+            ++end;
+        QInputMethodEvent commit;
+        commit.setCommitString(text.mid(i, end - i));
+        QApplication::sendEvent(QApplication::focusWidget(), &commit);
+        i = end;
+    }
 }

@@ -13,5 +13,6 @@ void pressKey(QWidget* target, int key, const QString& text);
 inline void pressKey(QWidget* target, int key) { pressKey(target, key, typedText(key)); }
 
 // Types each character as a key to the widget that has the focus when it is
-// pressed: the first may open an editor that takes the rest.
+// pressed: the first may open an editor that takes the rest. A run of
+// characters no key types (Chinese) comes as the input method commits it.
 void typeToFocus(const QString& text);

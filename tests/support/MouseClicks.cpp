@@ -4,7 +4,11 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QMouseEvent>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -39,4 +43,45 @@ void typeIntoCell(QAbstractItemView* view, int row, int column, const QString& t
     ASSERT_EQ(QApplication::focusWidget(), view);
     typeToFocus(text);
     pressKey(QApplication::focusWidget(), Qt::Key_Return);
+}
+
+void activateWindowOf(QWidget* widget)
+{
+    QWidget* window = widget->window();
+    if (QApplication::activeWindow() == window)
+        return;
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+}
+
+void typeIntoBox(QWidget* box, const QString& text)
+{
+    activateWindowOf(box);
+    QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_TRUE(focused == box || focused == box->focusProxy()) << "the click left the focus elsewhere";
+    QTest::keyClick(focused, Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty())
+        QTest::keyClick(focused, Qt::Key_Backspace);
+    else
+        typeToFocus(text);
+}
+
+bool enterIntoBox(QWidget* box, const QString& text)
+{
+    typeIntoBox(box, text);
+    pressKey(QApplication::focusWidget(), Qt::Key_Return);
+    return !box->hasFocus();
+}
+
+void clickIndicator(QAbstractButton* button)
+{
+    QStyleOptionButton option;
+    option.initFrom(button);
+    const bool radio = qobject_cast<QRadioButton*>(button) != nullptr;
+    ASSERT_TRUE(radio || qobject_cast<QCheckBox*>(button));
+    const QRect mark = button->style()->subElementRect(radio ? QStyle::SE_RadioButtonIndicator
+                                                             : QStyle::SE_CheckBoxIndicator,
+                                                       &option, button);
+    QTest::mouseClick(button, Qt::LeftButton, {}, mark.center());
 }
