@@ -10,6 +10,7 @@
 #include "platform/TaggedList.h"
 #include "platform/UiServices.h"
 #include "servers/PickerServices.h"
+#include "support/CellEntries.h"
 #include "support/KeyPresses.h"
 #include "support/MessageBoxes.h"
 #include "support/MouseClicks.h"
@@ -133,7 +134,9 @@ TEST_F(TemplatePickerTest, SelectAllInvertsTicksAndNothingTickedImportsNothing)
     picker->cmdOK_Click();
     EXPECT_TRUE(handed.empty());
 
-    picker->vfgLabItems->setTextMatrix(2, 0, QStringLiteral("1"));
+    picker->show();
+    clickCell(picker->vfgLabItems, 2, PickCol::Tick);
+    ASSERT_TRUE(picker->vfgLabItems->isCellTicked(2, 0));
     picker->CmdSelect_Click();
     EXPECT_TRUE(picker->vfgLabItems->isCellTicked(1, 0));
     EXPECT_FALSE(picker->vfgLabItems->isCellTicked(2, 0));
@@ -200,21 +203,19 @@ TEST_F(TemplatePickerTest, OnlyQuantityDepartmentAndTickCanBeEdited)
 
 TEST_F(TemplatePickerTest, DepartmentIsLookedUpAndClearingItClearsItsCode)
 {
+    picker->show();
+    QApplication::setActiveWindow(picker.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(picker.get()));
     showOurTemplate();
-    FlexGrid& g = *picker->vfgLabItems;
-    bool cancel = false;
-    picker->vfgLabItems_BeforeEdit(1, 9, cancel);
-    g.setRow(1);
-    g.setCol(9);
-    g.EditCell();
-    g.setEditText(QString());
-    picker->vfgLabItems_ValidateEdit(1, 9, cancel);
-    EXPECT_FALSE(cancel);
-    EXPECT_EQ(g.TextMatrix(1, 10), QString());
+    FlexGrid* g = picker->vfgLabItems;
+    ASSERT_FALSE(g->TextMatrix(1, PickCol::DeptCode).isEmpty());
+    EXPECT_TRUE(enterIntoCell(g, 1, PickCol::Dept, QString()));
+    EXPECT_EQ(g->TextMatrix(1, PickCol::DeptCode), QString());
 
     // The item is copied without a performing department.
-    g.setTextMatrix(1, 0, QStringLiteral("1"));
-    picker->cmdOK_Click();
+    clickCell(g, 1, PickCol::Tick);
+    ASSERT_TRUE(g->isCellTicked(1, PickCol::Tick));
+    QTest::mouseClick(picker->cmdOK, Qt::LeftButton);
     ASSERT_EQ(handed.size(), 1u);
     EXPECT_EQ(handed[0].itemCode, treatCode);
     EXPECT_EQ(handed[0].performedBy, QString());
@@ -301,7 +302,9 @@ TEST_F(TemplatePickerTest, DrugsArePricedByTheDispensingPharmacy)
         if (g.TextMatrix(r, 8) == QStringLiteral("A"))
             drug = r;
     ASSERT_GT(drug, 0) << "the demo's first template holds a drug";
-    g.setTextMatrix(drug, 0, QStringLiteral("1"));
+    picker->show();
+    clickCell(&g, drug, PickCol::Tick);
+    ASSERT_TRUE(g.isCellTicked(drug, PickCol::Tick));
     picker->cmdOK_Click();
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
     ASSERT_EQ(handed.size(), 1u);

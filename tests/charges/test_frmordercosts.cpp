@@ -1,5 +1,6 @@
 #include "charges/windows/frmOrderCosts.h"
 #include "support/BuildPaths.h"
+#include "support/CellEntries.h"
 
 #include "charges/ChargeSheet.h"
 #include "charges/ChargeTemplateRules.h"
@@ -79,13 +80,9 @@ protected:
         WardWorkstationTest::TearDown();
     }
 
-    bool load(const QString& bed)
-    {
-        sheet->setMskBedNoText(bed);
-        bool cancel = false;
-        sheet->mskBedNo_Validate(cancel);
-        return cancel;
-    }
+    // The bed typed into its box and Enter pressed: true when the box
+    // refused it and kept the focus.
+    bool load(const QString& bed) { return !enterIntoBox(sheet->mskBedNo, bed); }
 
     // The sheet opened anew and the bed loaded: no rows, as the window
     // reopened leaves it.
@@ -117,18 +114,9 @@ protected:
         load(kBedJikun);
     }
 
-    // Types into a cell and presses Enter: true when the cell took the text.
-    bool type(int row, int col, const QString& text)
-    {
-        grid->setRow(row);
-        grid->setCol(col);
-        grid->EditCell();
-        if (!grid->isEditing())
-            return false;
-        grid->setEditText(text);
-        pressKey(editorKeys(), Qt::Key_Return);
-        return !grid->isEditing();
-    }
+    // Clicks a cell, types into it and presses Enter: true when the cell
+    // took the text.
+    bool type(int row, int col, const QString& text) { return enterIntoCell(grid, row, col, text); }
     void dropEditor()
     {
         if (grid->isEditing())
@@ -301,7 +289,8 @@ protected:
         importWith([&](frmMbXz& p) {
             FlexGrid& g = *p.vfgLabItems;
             for (int r = 1; r < g.Rows(); ++r) {
-                g.setTextMatrix(r, 0, QStringLiteral("1"));
+                if (!g.isCellTicked(r, 0))
+                    clickCell(&g, r, 0);
                 ++items;
             }
             p.cmdOK_Click();
@@ -393,10 +382,9 @@ TEST_F(ChargeSheetWindow, BalanceAtAndAroundTheLimits)
     for (const Case& c : cases) {
         patientWithValidMoney(Demo::PatientJikun, Currency::fromDouble(c.valid));
         frmOrderCosts fresh;
-        fresh.setMskBedNoText(kBedJikun);
-        bool cancel = false;
+        fresh.show();
         ui.clear();
-        fresh.mskBedNo_Validate(cancel);
+        enterIntoBox(fresh.mskBedNo, kBedJikun);
         EXPECT_EQ(fresh.cbSave->isEnabled(), !*c.message) << c.valid;
         EXPECT_TRUE(fresh.cbDelete->isEnabled()) << c.valid;
         if (*c.message) {
@@ -411,10 +399,7 @@ TEST_F(ChargeSheetWindow, BalanceAtAndAroundTheLimits)
 // Enter in the bed box moves on as Tab does, and leaving the box loads the bed.
 TEST_F(ChargeSheetWindow, EnterInTheBedBoxLoadsThePatient)
 {
-    QApplication::setActiveWindow(sheet.get());
-    sheet->mskBedNo->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->mskBedNo->hasFocus(); }));
-    sheet->mskBedNo->setText(kBedAllOrders);
+    typeIntoBox(sheet->mskBedNo, kBedAllOrders);
     pressKey(sheet->mskBedNo, Qt::Key_Return);
     EXPECT_FALSE(sheet->mskBedNo->hasFocus());
     EXPECT_EQ(sheet->PatientID(), Demo::PatientAllOrders);
@@ -473,9 +458,8 @@ TEST_F(ChargeSheetWindow, EntryRulesAndTheRunningTotal)
     // Cells that never open: the amount, the operator; 单价 only on a
     // hand-priced row.
     for (int col : {ColCharges, ColOperator, ColPrice, ColSpec}) {
-        grid->setRow(1);
-        grid->setCol(col);
-        grid->EditCell();
+        clickCell(grid, 1, col);
+        typeToFocus(QStringLiteral("1"));
         EXPECT_FALSE(grid->isEditing()) << col;
     }
 
@@ -488,8 +472,8 @@ TEST_F(ChargeSheetWindow, EntryRulesAndTheRunningTotal)
 
     // A drug class row opens only its class.
     EXPECT_TRUE(type(1, ColClass, "1"));
-    grid->setCol(ColItemName);
-    grid->EditCell();
+    clickCell(grid, 1, ColItemName);
+    typeToFocus(QStringLiteral("1"));
     EXPECT_FALSE(grid->isEditing());
 
     // Enter: item → quantity; time → the next row's class.
@@ -1736,9 +1720,8 @@ TEST_F(ChargeSheetWindow, DeletingOrReversingShowsTheRunTotalAndTheMoneyAnew)
     // What a new load of the bed shows.
     const auto loadedAnew = [] {
         frmOrderCosts fresh;
-        fresh.setMskBedNoText(kBedJikun);
-        bool cancel = false;
-        fresh.mskBedNo_Validate(cancel);
+        fresh.show();
+        enterIntoBox(fresh.mskBedNo, kBedJikun);
         return QStringList{fresh.mskCharges->text(), fresh.mskValidMoney->text()};
     };
     EXPECT_EQ(cell(runTotal(first), ColCharges), "60.00");
@@ -2012,8 +1995,8 @@ TEST_F(ChargeSheetWindow, FractionalQuantitiesListedAsTyped)
 
     // Printed as listed: only the nursing line, to read it alone.
     for (int r = 1; r < sum->Rows(); ++r)
-        if (!sum->IsSubtotal(r))
-            sum->setTextMatrix(r, SumPrint, r == row ? "1" : "0");
+        if (!sum->IsSubtotal(r) && sum->isCellTicked(r, SumPrint) != (r == row))
+            clickCell(sum, r, SumPrint);
     QString pages;
     {
         ShownModally<FrmPrintPre> preview([&](FrmPrintPre* p) { pages = goldenText(p->vsPrint().pages()); });
@@ -2308,7 +2291,8 @@ TEST_F(ChargeSheetWindow, ChargeListPrintsTheTickedSummaryRows)
 
     FlexGrid* sum = summaryOfTheFourthAndFifth();
     ASSERT_GT(sum->Rows(), 3);
-    sum->setTextMatrix(1, SumPrint, "0");   // unticked: left out
+    ASSERT_TRUE(sum->isCellTicked(1, SumPrint));
+    clickCell(sum, 1, SumPrint);   // unticked: left out
 
     QString pages;
     {
@@ -2372,10 +2356,7 @@ TEST_F(ChargeSheetWindow, ASummaryRowTickedAgainIsPrinted)
 TEST_F(ChargeSheetWindow, PatientWithFiguresOutOfRangeLoadsAndTheLineCanBeReversed)
 {
     const QList<qint32> lines = seedLinesPastTheMaximum(*store, Demo::PatientAllOrders);
-    QApplication::setActiveWindow(sheet.get());
-    sheet->mskBedNo->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->mskBedNo->hasFocus(); }));
-    typeToFocus(kBedAllOrders);
+    typeIntoBox(sheet->mskBedNo, kBedAllOrders);
     pressKey(sheet->mskBedNo, Qt::Key_Return);
 
     EXPECT_EQ(sheet->PatientID(), Demo::PatientAllOrders);

@@ -12,6 +12,7 @@
 #include "platform/VbValue.h"
 #include "printing/FrmPrintPre.h"
 #include "servers/PickerServices.h"
+#include "support/CellEntries.h"
 #include "support/GoldenPages.h"
 #include "support/GridShown.h"
 #include "support/KeyPresses.h"
@@ -78,26 +79,9 @@ protected:
         sheet->tvTreeView_NodeClick(i);
     }
 
-    // Types into a cell of the item grid and confirms with Enter; true when
-    // the edit was taken.
-    bool type(int row, int col, const QString& text)
-    {
-        grid().setRow(row);
-        grid().setCol(col);
-        grid().EditCell();
-        if (!grid().isEditing())
-            return false;
-        QWidget* widget = grid().editorWidget();
-        // The class cell opens its drop-down list, which takes typed text.
-        if (auto* combo = qobject_cast<QComboBox*>(widget); combo && combo->isEditable())
-            combo->setEditText(text);
-        else if (auto* editor = qobject_cast<QLineEdit*>(widget))
-            editor->setText(text);
-        else
-            return false;
-        pressKey(widget, Qt::Key_Return);
-        return !grid().isEditing();
-    }
+    // Clicks a cell of the item grid, types into it and confirms with Enter;
+    // true when the edit was taken.
+    bool type(int row, int col, const QString& text) { return enterIntoCell(&grid(), row, col, text); }
 
     // Item rows added through the window until the grid has `rows`.
     void rowsTo(int rows)
@@ -110,8 +94,8 @@ protected:
     void addTemplate(const QString& name, const QString& amount)
     {
         sheet->mnuAddLab_Click();
-        sheet->txtLab[NameBox]->setText(name);
-        sheet->txtLab[InputBox]->setText(QStringLiteral("XMB"));
+        typeIntoBox(sheet->txtLab[NameBox], name);
+        typeIntoBox(sheet->txtLab[InputBox], QStringLiteral("XMB"));
         rowsTo(2);
         grid().setTextMatrix(1, ClassCode, QStringLiteral("E"));
         grid().setTextMatrix(1, Code, treatCode);
@@ -290,9 +274,9 @@ TEST_F(TemplateSheetTest, EditingReplacesOnlyTheShownTemplatesItems)
     click(2);
     sheet->mnuEditLab_Click();
     EXPECT_EQ(sheet->EditMode, QStringLiteral("Editting"));
-    grid().setTextMatrix(1, Amount, QStringLiteral("5"));
+    ASSERT_TRUE(type(1, Amount, QStringLiteral("5")));
     grid().setTextMatrix(3, Amount, QString());
-    sheet->txtLab[NameBox]->setText(u8("测试模板二"));
+    typeIntoBox(sheet->txtLab[NameBox], u8("测试模板二"));
     const QString emptied = cell(3, Name);
     sheet->CmdSave_Click();
     ASSERT_EQ(ui.shown.size(), 1u);
@@ -333,7 +317,7 @@ TEST_F(TemplateSheetTest, ASaveNeverOverwritesWhatAnotherWorkstationChanged)
 {
     click(2);
     sheet->mnuEditLab_Click();
-    grid().setTextMatrix(1, Amount, QStringLiteral("5"));
+    ASSERT_TRUE(type(1, Amount, QStringLiteral("5")));
     // Meanwhile another workstation changes the template.
     store->execute(QStringLiteral("update hiscomm.templet_detail set amount = 7 where templeno = '90' and item_no = 1"));
     const QStringList theirs = storedItems("90");
@@ -353,7 +337,7 @@ TEST_F(TemplateSheetTest, ASaveNeverOverwritesWhatAnotherWorkstationChanged)
     ui.clear();
     sheet->cmdCancel_Click();
     sheet->mnuEditLab_Click();
-    grid().setTextMatrix(1, Amount, QStringLiteral("5"));
+    ASSERT_TRUE(type(1, Amount, QStringLiteral("5")));
     sheet->CmdSave_Click();
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
     EXPECT_TRUE(storedItems("90")[0].contains(QStringLiteral("|5|")));
@@ -377,8 +361,8 @@ TEST_F(TemplateSheetTest, SaveRefusesWhatCannotBeStoredAndSaysWhy)
              ui.clear();
          },
          "项目里没有数据，不能保存!", -1},
-        {"no name", [](frmsetsheet& s) { s.txtLab[NameBox]->clear(); }, "请输入模板名称!", NameBox},
-        {"no input code", [](frmsetsheet& s) { s.txtLab[InputBox]->clear(); }, "请输入输入码!", InputBox},
+        {"no name", [](frmsetsheet& s) { typeIntoBox(s.txtLab[NameBox], QString()); }, "请输入模板名称!", NameBox},
+        {"no input code", [](frmsetsheet& s) { typeIntoBox(s.txtLab[InputBox], QString()); }, "请输入输入码!", InputBox},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -468,23 +452,20 @@ TEST_F(TemplateSheetTest, HeaderDepartmentIsLookedUpAndTheInputCodeFollowsTheNam
 
     sheet->mnuEditLab_Click();
     QLineEdit* dept = sheet->txtLab[DeptBox];
-    dept->setFocus();
-    dept->setText(QStringLiteral("NKY"));
+    typeIntoBox(dept, QStringLiteral("NKY"));
     QTest::keyClick(dept, Qt::Key_Return);
     EXPECT_EQ(dept->text(), u8("内科一"));
     EXPECT_EQ(sheet->tag(DeptBox), QStringLiteral("0301"));
     EXPECT_FALSE(dept->hasFocus());
 
-    dept->setFocus();
-    dept->setText(QStringLiteral("QQQQ"));
+    typeIntoBox(dept, QStringLiteral("QQQQ"));
     QTest::keyClick(dept, Qt::Key_Tab);
     EXPECT_TRUE(dept->hasFocus());
     EXPECT_EQ(dept->text(), QString());
     EXPECT_EQ(sheet->tag(DeptBox), QString());
     EXPECT_TRUE(ui.lastText().contains(QStringLiteral("QQQQ"))) << ui.lastText().toStdString();
 
-    sheet->txtLab[NameBox]->setFocus();
-    sheet->txtLab[NameBox]->setText(u8("换药"));
+    typeIntoBox(sheet->txtLab[NameBox], u8("换药"));
     sheet->txtLab[InputBox]->setFocus();
     EXPECT_EQ(sheet->txtLab[InputBox]->text(), QStringLiteral("HY"));
 }
@@ -558,27 +539,24 @@ TEST_F(TemplateSheetTest, DrugRowsChangeOnlyTheirClassAndFixedColumnsSendTheCurs
     click(2);
     sheet->mnuEditLab_Click();
     grid().setTextMatrix(2, ClassCode, QStringLiteral("A"));
-    grid().setRow(2);
-    grid().setCol(Amount);
-    grid().EditCell();
+    // A key typed into a cell opens its editor, or does not.
+    const auto keyInto = [this](int row, int col) {
+        clickCell(&grid(), row, col);
+        typeToFocus(QStringLiteral("1"));
+    };
+    keyInto(2, Amount);
     EXPECT_FALSE(grid().isEditing());
-    grid().setCol(Class);
-    grid().EditCell();
+    keyInto(2, Class);
     EXPECT_TRUE(grid().isEditing());
     pressKey(grid().editorWidget(), Qt::Key_Escape);
 
-    grid().setRow(1);
-    grid().setCol(Unit);
-    grid().setCol(Spec);
-    grid().EditCell();
+    keyInto(1, Spec);
     EXPECT_FALSE(grid().isEditing());
     EXPECT_EQ(grid().Col(), Amount);
 
     // While browsing nothing opens.
     sheet->cmdCancel_Click();
-    grid().setRow(1);
-    grid().setCol(Amount);
-    grid().EditCell();
+    keyInto(1, Amount);
     EXPECT_FALSE(grid().isEditing());
 }
 

@@ -7,6 +7,7 @@
 #include "platform/UiServices.h"
 #include "servers/ItemRecords.h"
 #include "servers/PickerServices.h"
+#include "support/CellEntries.h"
 #include "support/KeyPresses.h"
 #include "support/PriceClassTables.h"
 #include "support/Utf8.h"
@@ -98,21 +99,9 @@ protected:
             grid->setTextMatrix(r, ClassCode, classCodes[r - 1]);
     }
 
-    // Types into a cell and presses Enter: true when the cell took the text.
-    bool type(int row, int col, const QString& text)
-    {
-        grid->setRow(row);
-        grid->setCol(col);
-        grid->EditCell();
-        if (!grid->isEditing())
-            return false;
-        auto* editor = qobject_cast<QLineEdit*>(grid->editorWidget());
-        if (!editor)
-            return false;
-        editor->setText(text);
-        pressKey(editor, Qt::Key_Return);
-        return !grid->isEditing();
-    }
+    // Clicks a cell, types into it and presses Enter: true when the cell
+    // took the text.
+    bool type(int row, int col, const QString& text) { return enterIntoCell(grid.get(), row, col, text); }
 
     void dropEditor()
     {

@@ -7,6 +7,7 @@
 #include "platform/UiServices.h"
 
 #include "support/MessageBoxes.h"
+#include "support/MouseClicks.h"
 #include "support/DialogChecks.h"
 #include "support/ProgramFolderTest.h"
 
@@ -200,7 +201,7 @@ TEST_F(SysSetTest, LoadListsTheWardsAndSelectsTheStoredName)
 TEST_F(SysSetTest, EachOpeningShowsTheStoredValuesAfresh)
 {
     dialog.show();
-    dialog.txtInputPath->setText(QStringLiteral("typed, then cancelled"));
+    typeIntoBox(dialog.txtInputPath, QStringLiteral("typed, then cancelled"));
     dialog.cmdCancel->click();
     EXPECT_FALSE(dialog.isVisible());
 
@@ -255,7 +256,7 @@ TEST_F(SysSetTest, PharmacyBoxLooksUpWhatWasTypedWhenLeft)
         focus(dialog.txtNus);
         focus(dialog.txtWest);
         if (c.typed)
-            dialog.txtWest->setText(QString::fromUtf8(c.typed));
+            typeIntoBox(dialog.txtWest, QString::fromUtf8(c.typed));
 
         dialog.txtChinese->setFocus(Qt::TabFocusReason);
         QApplication::processEvents();
@@ -272,7 +273,7 @@ TEST_F(SysSetTest, RefusedBoxIsCheckedAgainAgainstTheTextItHadWhenEntered)
 {
     open();
     focus(dialog.txtWest);
-    dialog.txtWest->setText(QStringLiteral("QQQ"));
+    typeIntoBox(dialog.txtWest, QStringLiteral("QQQ"));
     dialog.txtChinese->setFocus(Qt::TabFocusReason);
     QApplication::processEvents();
     ASSERT_TRUE(dialog.txtWest->hasFocus());
@@ -296,7 +297,7 @@ TEST_F(SysSetTest, RefusedBoxIsCheckedAgainAgainstTheTextItHadWhenEntered)
     EXPECT_TRUE(dialog.cmdCancel->hasFocus());
 
     focus(dialog.txtWest);
-    dialog.txtWest->setText(QStringLiteral("XYF"));
+    typeIntoBox(dialog.txtWest, QStringLiteral("XYF"));
     dialog.txtChinese->setFocus(Qt::TabFocusReason);
     QApplication::processEvents();
     EXPECT_TRUE(dialog.txtChinese->hasFocus());
@@ -323,27 +324,27 @@ TEST_F(SysSetTest, EnterWalksTheControlsInOrder)
     // Enter in a pharmacy box is a leaving like Tab: a code that finds
     // nothing keeps the focus there.
     focus(dialog.txtWest);
-    dialog.txtWest->setText(QStringLiteral("QQQ"));
+    typeIntoBox(dialog.txtWest, QStringLiteral("QQQ"));
     pressEnter();
     EXPECT_EQ(QApplication::focusWidget(), dialog.txtWest);
 }
 
 TEST_F(SysSetTest, ConfirmStoresTheFourteenSettingsAndReloads)
 {
+    // A name the settings held with its space; a name typed is looked up
+    // and replaced by the one found.
+    gSysParam.ChineseName = QStringLiteral(" 中药房");
     open();
     // Start-up took another ward from the command line's department.
     gSysParam.Ward_Code = QStringLiteral("0400");
-    dialog.txtInputPath->setText(QStringLiteral(" /srv/input "));
-    dialog.txtNus->setText(QStringLiteral(" ward-pc "));
     dialog.cmbWard->setCurrentIndex(0);
-    dialog.txtWest->setText(QStringLiteral("西药房"));
-    dialog.txtChinese->setText(QStringLiteral(" 中药房"));
-    dialog.TxtPaperHeight->setText(QStringLiteral(" 200 "));
-    dialog.TxtPaperWidth->setText(QStringLiteral("140  "));
-    dialog.TxtPaperLeft->setText(QStringLiteral("  5"));
-    dialog.TxtPaperRight->setText(QStringLiteral("6"));
-    dialog.TxtPaperTop->setText(QStringLiteral(" 7 "));
-    dialog.txtPaperBottom->setText(QStringLiteral("0 "));
+    const std::pair<QLineEdit*, QString> typed[] = {
+        {dialog.txtInputPath, " /srv/input "}, {dialog.txtNus, " ward-pc "},  {dialog.txtWest, "西药房"},
+        {dialog.TxtPaperHeight, " 200 "},      {dialog.TxtPaperWidth, "140  "}, {dialog.TxtPaperLeft, "  5"},
+        {dialog.TxtPaperRight, "6"},           {dialog.TxtPaperTop, " 7 "},    {dialog.txtPaperBottom, "0 "},
+    };
+    for (const auto& [box, text] : typed)
+        typeIntoBox(box, text);
 
     dialog.cmdOK->click();
 
@@ -438,9 +439,9 @@ TEST_F(SysSetTest, ConfirmWithNoWardChosenStoresAnEmptyWard)
 TEST_F(SysSetTest, CancelWritesNothing)
 {
     open();
-    dialog.txtInputPath->setText(QStringLiteral("/elsewhere"));
+    typeIntoBox(dialog.txtInputPath, QStringLiteral("/elsewhere"));
     dialog.cmbWard->setCurrentIndex(0);
-    dialog.TxtPaperHeight->setText(QStringLiteral("99"));
+    typeIntoBox(dialog.TxtPaperHeight, QStringLiteral("99"));
     dialog.cmdCancel->click();
 
     EXPECT_FALSE(dialog.isVisible());
@@ -477,7 +478,7 @@ TEST_F(SysSetTest, ConfirmIntoAGbkSettingsFileKeepsItGbkAndEveryOtherSetting)
                                             "[病区]\r\nWard_Code=0400\r\nWard_Name=外科病区\r\n")));
     open();
     dialog.cmbWard->setCurrentIndex(0);
-    dialog.txtWest->setText(QStringLiteral("西药房"));
+    typeIntoBox(dialog.txtWest, QStringLiteral("西药房"));
 
     dialog.cmdOK->click();
 

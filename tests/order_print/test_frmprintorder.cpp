@@ -1,5 +1,6 @@
 #include "support/DemoStoreTest.h"
 #include "support/KeyPresses.h"
+#include "support/MouseClicks.h"
 #include "support/ShownModally.h"
 #include "support/WorkbookOnDisk.h"
 #include "support/BuildPaths.h"
@@ -792,7 +793,7 @@ TEST_F(OrderPrintWindowTest, SettingsAreLoadedShownAndStoredAtOnce)
     EXPECT_TRUE(ui.lastText().contains(QStringLiteral("28"))) << ui.lastText().toStdString();
 
     // 保存 writes all eleven, and refuses with the lines box refused.
-    overtype(w.txtDYHS, QStringLiteral("24"));
+    typeIntoBox(w.txtDYHS, QStringLiteral("24"));
     w.chkZSSJ->setChecked(true);
     DeleteSetting(QStringLiteral("Nuvarel"), Section);
     w.cmdSave_Click();
@@ -1109,7 +1110,7 @@ TEST_F(OrderPrintWindowTest, StartWindowKeepsPaperAndLinesAndOpensThePrintingWin
     w.cmdSave_Click();
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_TRUE(GetAllSettings(QStringLiteral("Nuvarel"), Section).isEmpty());
-    overtype(w.Text4, QStringLiteral(" 20 "));
+    typeIntoBox(w.Text4, QStringLiteral(" 20 "));
     w.cmdSave_Click();
     EXPECT_EQ(stored("打印方式"), QStringLiteral("2"));
     EXPECT_EQ(stored("打印行数"), QStringLiteral("20"));
@@ -1135,7 +1136,7 @@ TEST_F(OrderPrintWindowTest, StartWindowKeepsPaperAndLinesAndOpensThePrintingWin
     printing->close();
 
     // By patient id with no patient found: the bed is asked.
-    overtype(w.mskBedNo, QStringLiteral("NOSUCH"));
+    typeIntoBox(w.mskBedNo, QStringLiteral("NOSUCH"));
     pressKey(w.mskBedNo, Qt::Key_Tab);
     ui.clear();
     ui.queueInput(QStringLiteral("01"));

@@ -8,6 +8,7 @@
 
 #include "PatientConditionStore.h"
 #include "support/KeyPresses.h"
+#include "support/MouseClicks.h"
 #include "support/MessageBoxes.h"
 #include "support/Utf8.h"
 #include "support/DialogChecks.h"
@@ -69,7 +70,7 @@ protected:
     // next, unless the box's check keeps her there.
     void enter(QLineEdit* box, const QString& text, QWidget* next)
     {
-        overtype(box, text);
+        typeIntoBox(box, text);
         pressKey(box, Qt::Key_Tab);
         QApplication::processEvents();
         if (QApplication::focusWidget() != box)
@@ -326,7 +327,7 @@ TEST_F(ChgPatCondTest, SaveStoresTheFourFactsAndSaysSoAfterwards)
     select(dialog->cmbNurseClass, "三级护理");
     select(dialog->cmbCondition, "一般");
     enter(dialog->txtDoctor, QStringLiteral("LM"), dialog->txtLastOperTime);
-    overtype(dialog->txtLastOperTime, QStringLiteral("2024-03-04 08:15"));
+    typeIntoBox(dialog->txtLastOperTime, QStringLiteral("2024-03-04 08:15"));
     focus(dialog->cbSave);
     dialog->cbSave->click();
 
@@ -345,7 +346,7 @@ TEST_F(ChgPatCondTest, SaveStoresTheFourFactsAndSaysSoAfterwards)
 
     // An emptied operation time is sent as the zero date, and reads back as none.
     ui.clear();
-    overtype(dialog->txtLastOperTime, QString());
+    typeIntoBox(dialog->txtLastOperTime, QString());
     dialog->cbSave->click();
     EXPECT_EQ(ui.lastText(), u8("修改成功！"));
     EXPECT_EQ(CDate(stored(QStringLiteral("P0001"))[3]), dateZero());
@@ -366,7 +367,7 @@ TEST_F(ChgPatCondTest, SaveRefusesWithTheFirstCheckThatFails)
         {"no patient found", [](frmChgPatCond& d) { d.cmbNurseClass->setCurrentIndex(1); d.cmbCondition->setCurrentIndex(0); },
          "请先输入床号或病人ID", [](frmChgPatCond& d) -> QWidget* { return d.mskBedNo; }},
         {"operation time not a date",
-         [](frmChgPatCond& d) { overtype(d.txtLastOperTime, QStringLiteral("2024-13-01 10:00")); },
+         [](frmChgPatCond& d) { typeIntoBox(d.txtLastOperTime, QStringLiteral("2024-13-01 10:00")); },
          "请输入正确的手术时间", [](frmChgPatCond& d) -> QWidget* { return d.txtLastOperTime; }},
         {"no nursing class", [](frmChgPatCond& d) { d.cmbNurseClass->setCurrentIndex(-1); }, "请输入护理等级",
          [](frmChgPatCond& d) -> QWidget* { return d.cmbNurseClass; }},
@@ -463,7 +464,7 @@ TEST_F(ChgPatCondTest, ServersThatCannotBeCreatedAreReportedInTheirHandlersWords
 TEST_F(ChgPatCondTest, EnterMovesOnAsTabDoes)
 {
     open();
-    overtype(dialog->mskBedNo, QStringLiteral("01"));
+    typeIntoBox(dialog->mskBedNo, QStringLiteral("01"));
     pressKey(dialog->mskBedNo, Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_TRUE(dialog->txtPatientId->hasFocus());
@@ -478,7 +479,7 @@ TEST_F(ChgPatCondTest, CancelClosesWithoutAskingEvenFromARefusedBox)
 {
     open();
     byBed(QStringLiteral("01"));
-    overtype(dialog->txtDoctor, QString());
+    typeIntoBox(dialog->txtDoctor, QString());
     ui.clear();
     QTest::mouseClick(dialog->cbCancel, Qt::LeftButton);
     EXPECT_TRUE(ui.shown.empty());

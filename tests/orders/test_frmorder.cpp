@@ -81,7 +81,7 @@ protected:
     // The list showing every order of the bed's patient.
     void showPatient(const QString& bed)
     {
-        overtype(list->mskBedNo, bed);
+        typeIntoBox(list->mskBedNo, bed);
         pressKey(list->mskBedNo, Qt::Key_Return);
         ASSERT_NE(QApplication::focusWidget(), list->mskBedNo);
         list->optTypePermanent->click();
@@ -1701,7 +1701,7 @@ TEST_F(OrderEditorSave, ChecksStopTheSaveWithTheirMessage)
     showPatient(QStringLiteral("01"));
     frmOrder& e = openNew();
     typeNursingOrder(e);
-    overtype(e.txtPerformBy, QString());
+    typeIntoBox(e.txtPerformBy, QString());
     const QVariant count = scalar("select count(*) from ordadm.dbo.orders");
     e.cbSave_Click();
     EXPECT_EQ(ui.lastText(), u8("请输入执行科室"));
@@ -1994,7 +1994,7 @@ TEST_F(OpenedFromTheList, NewOrderIsSavedIntoTheListsGridAndTheMoneyShownAgain)
     const QString loaded = list->patientId();
     // The id box edited after the patient was loaded: the order still goes
     // to the loaded patient.
-    overtype(list->txtPatientId, QStringLiteral("P9999"));
+    typeIntoBox(list->txtPatientId, QStringLiteral("P9999"));
     list->vsPatMoney->setTextMatrix(1, 12, QStringLiteral("stale"));
     Seen at;
     QString shownStart;

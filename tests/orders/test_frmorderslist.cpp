@@ -832,7 +832,7 @@ TEST_F(OrdersListTest, KeysNeedAPatient)
     EXPECT_EQ(grid()->Rows() - 1, returned);
 
     // Blanks in the bed box: F3 refuses, F2 does not.
-    overtype(list->mskBedNo, QStringLiteral("  "));
+    typeIntoBox(list->mskBedNo, QStringLiteral("  "));
     ui.clear();
     pressKey(list->mskBedNo, Qt::Key_F3);
     EXPECT_EQ(ui.shown.size(), 1u);
@@ -1122,7 +1122,7 @@ const QString StopAt = QStringLiteral("2024-03-05 14:07");
 void confirmStop(frmStopTime* dialog)
 {
     dialog->presetDoctor(u8("张建国"), Demo::Dept1);
-    overtype(dialog->txtStopTime, StopAt);
+    typeIntoBox(dialog->txtStopTime, StopAt);
     dialog->cbOk_Click();
 }
 
@@ -1495,7 +1495,7 @@ TEST_F(ChangedElsewhereTest, OwnWritesAndOtherOrdersDoNotRefuse)
     // Stopped after the start the list took from its own clock.
     const auto afterVerifying = [](frmStopTime* d) {
         d->presetDoctor(u8("张建国"), Demo::Dept1);
-        overtype(d->txtStopTime, gridTime(QDateTime::currentDateTime().addSecs(3600)));
+        typeIntoBox(d->txtStopTime, gridTime(QDateTime::currentDateTime().addSecs(3600)));
         d->cbOk_Click();
     };
     stoppedThroughTheDialog(list->cbStop, afterVerifying);
@@ -1689,7 +1689,7 @@ TEST_F(OrdersListTest, PrescriptionButtonOpensTheClinicalPrescriptionsForTheList
     auto* fake = new FakeClinicPrescWindow;
     registerWindow(WindowId::frmSetClinicPresc, WindowFactory{[fake]() -> QWidget* { return fake; }, {}});
     ASSERT_FALSE(loadBed(QStringLiteral("01")));
-    overtype(list->mskBedNo, QStringLiteral(" 01 "));
+    typeIntoBox(list->mskBedNo, QStringLiteral(" 01 "));
     list->cmdCF->click();
     EXPECT_EQ(fake->calls, QStringList({QStringLiteral("txtBedNo=01"), QStringLiteral("TxtBedNo_Validate:1")}));
     EXPECT_TRUE(fake->isVisible());

@@ -5,6 +5,7 @@
 #include "servers/StaffS.h"
 #include "support/DemoStoreTest.h"
 #include "support/KeyPresses.h"
+#include "support/MouseClicks.h"
 #include "support/MessageBoxes.h"
 #include "support/ShownModally.h"
 #include "support/Utf8.h"
@@ -43,7 +44,7 @@ protected:
     // does; true when the focus left.
     bool typeDoctor(const QString& text)
     {
-        overtype(dlg->cmbStopDoctor, text);
+        typeIntoBox(dlg->cmbStopDoctor, text);
         QTest::keyClick(dlg->cmbStopDoctor, Qt::Key_Tab);
         return !dlg->cmbStopDoctor->hasFocus();
     }
@@ -121,7 +122,7 @@ TEST_F(StopTimeDialogTest, OkRefusesWhatIsNoStopTime)
     for (const auto& c : cases) {
         open();
         dlg->presetDoctor(u8("张建国"), Demo::Dept1);
-        overtype(dlg->txtStopTime, u8(c.text));
+        typeIntoBox(dlg->txtStopTime, u8(c.text));
         dlg->cbOk->click();
         EXPECT_EQ(dlg->OK, c.accepted) << c.text;
         EXPECT_EQ(dlg->isVisible(), !c.accepted) << c.text;
@@ -154,7 +155,7 @@ TEST_F(StopTimeDialogTest, OkRefusesAStopBeforeTheOrdersStart)
         open();
         dlg->presetDoctor(u8("张建国"), Demo::Dept1);
         dlg->setOrderStart(start, u8("一级护理"));
-        overtype(dlg->txtStopTime, u8(c.text));
+        typeIntoBox(dlg->txtStopTime, u8(c.text));
         dlg->cbOk->click();
         EXPECT_EQ(dlg->OK, c.accepted) << c.text;
         if (c.accepted) {
@@ -259,8 +260,8 @@ TEST_F(StopTimeDialogTest, LeavingTheDoctorBoxUnchangedDoesNotSearchAgain)
 TEST_F(StopTimeDialogTest, CancelAfterChangingBothBoxesConfirmsNothing)
 {
     dlg->presetDoctor(u8("张建国"), Demo::Dept1);
-    overtype(dlg->txtStopTime, QStringLiteral("2024-03-05 08:00"));
-    overtype(dlg->cmbStopDoctor, QStringLiteral("ZQ"));
+    typeIntoBox(dlg->txtStopTime, QStringLiteral("2024-03-05 08:00"));
+    typeIntoBox(dlg->cmbStopDoctor, QStringLiteral("ZQ"));
     // Cancel is reached without checking the box.
     QTest::mouseClick(dlg->cbCancel, Qt::LeftButton);
     EXPECT_FALSE(dlg->OK);
@@ -270,7 +271,7 @@ TEST_F(StopTimeDialogTest, CancelAfterChangingBothBoxesConfirmsNothing)
 
     // Closed by its frame after a confirmation was refused: still nothing.
     open();
-    overtype(dlg->txtStopTime, QStringLiteral("x"));
+    typeIntoBox(dlg->txtStopTime, QStringLiteral("x"));
     dlg->cbOk->click();
     dlg->close();
     EXPECT_FALSE(dlg->OK);
@@ -284,7 +285,7 @@ TEST_F(StopTimeDialogTest, EnterInABoxMovesOnAndConfirmsNothing)
     dlg->txtStopTime->setFocus();
     QTest::keyClick(dlg->txtStopTime, Qt::Key_Return);
     EXPECT_TRUE(dlg->cmbStopDoctor->hasFocus());
-    overtype(dlg->cmbStopDoctor, QStringLiteral("ZQ"));
+    typeIntoBox(dlg->cmbStopDoctor, QStringLiteral("ZQ"));
     QTest::keyClick(dlg->cmbStopDoctor, Qt::Key_Return);
     EXPECT_TRUE(dlg->cbOk->hasFocus());
     EXPECT_EQ(dlg->cmbStopDoctor->text(), u8("赵强"));

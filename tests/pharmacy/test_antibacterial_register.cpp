@@ -6,8 +6,10 @@
 #include "printing/FrmPrintPre.h"
 
 #include "PharmacyTest.h"
+#include "support/CellEntries.h"
 #include "support/GoldenPages.h"
 #include "support/KeyPresses.h"
+#include "support/MouseClicks.h"
 #include "support/ShownModally.h"
 
 #include <QCheckBox>
@@ -247,17 +249,16 @@ protected:
     }
     void loadBed(const QString& bed)
     {
-        w->mskBedNo->setText(bed);
-        bool cancel = false;
-        w->mskBedNo_Validate(cancel);
-        ASSERT_FALSE(cancel);
+        w->show();
+        ASSERT_TRUE(enterIntoBox(w->mskBedNo, bed));
     }
     QString cell(int row, int col) const { return w->grdOrderList->TextMatrix(row, col); }
+    // The times and the drug typed into the row's cells.
     void fillRequired(int row)
     {
-        w->grdOrderList->setTextMatrix(row, AR::Start, "2024-03-04 08:00");
-        w->grdOrderList->setTextMatrix(row, AR::Stop, "2024-03-05 08:00");
-        w->grdOrderList->setTextMatrix(row, AR::DrugName, "头孢曲松钠");
+        EXPECT_TRUE(enterIntoCell(w->grdOrderList, row, AR::Start, "2024-03-04 08:00"));
+        EXPECT_TRUE(enterIntoCell(w->grdOrderList, row, AR::Stop, "2024-03-05 08:00"));
+        EXPECT_TRUE(enterIntoCell(w->grdOrderList, row, AR::DrugName, "头孢曲松钠"));
     }
     std::unique_ptr<frmPhamKJ> w;
 };
@@ -273,7 +274,7 @@ TEST_F(RegisterWindowTest, NewRowsNeedAPatientAndAnOperationAndGoBelowTheCurrent
     EXPECT_EQ(ui->lastText(), "请输入手术名称！");
     EXPECT_EQ(w->grdOrderList->Rows(), 1);
 
-    w->txtDiagonis->setText("阑尾切除术");
+    typeIntoBox(w->txtDiagonis, "阑尾切除术");
     for (int i = 0; i < 3; ++i) {
         w->grdOrderList->setRow(w->grdOrderList->Rows() - 1);
         w->CmdNew_Click();
@@ -290,10 +291,7 @@ TEST_F(RegisterWindowTest, NewRowsNeedAPatientAndAnOperationAndGoBelowTheCurrent
 
     // A bed that finds nobody unloads the patient, though the header stays.
     ui->clear();
-    w->mskBedNo->setText("99");
-    bool cancel = false;
-    w->mskBedNo_Validate(cancel);
-    EXPECT_TRUE(cancel);
+    EXPECT_FALSE(enterIntoBox(w->mskBedNo, "99"));
     EXPECT_EQ(ui->lastText(), "空床,请重新输入床号");
     EXPECT_EQ(w->txtName->text(), "王建华");
     w->CmdNew_Click();
@@ -305,7 +303,7 @@ TEST_F(RegisterWindowTest, SaveQueryDeleteAndClear)
     w->cmdQuery_Click();
     EXPECT_EQ(ui->lastText(), "请输入病人或者选择查询时间！");
     loadBed("01");
-    w->txtDiagonis->setText("阑尾切除术");
+    typeIntoBox(w->txtDiagonis, "阑尾切除术");
     w->CmdNew_Click();
     w->CmdNew_Click();
     fillRequired(1);
@@ -342,7 +340,7 @@ TEST_F(RegisterWindowTest, SaveQueryDeleteAndClear)
     EXPECT_EQ(itemNumbers(), QStringList({"1"}));
 
     // A new row makes 清屏 ask; Cancel keeps everything.
-    w->txtDiagonis->setText("阑尾切除术");
+    typeIntoBox(w->txtDiagonis, "阑尾切除术");
     w->CmdNew_Click();
     ui->clear();
     ui->queueAnswer(vbCancel);
@@ -360,7 +358,7 @@ TEST_F(RegisterWindowTest, TimesAreTypedAsPeopleWriteThem)
     QApplication::setActiveWindow(w.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
     loadBed("01");
-    w->txtDiagonis->setText("阑尾切除术");
+    typeIntoBox(w->txtDiagonis, "阑尾切除术");
     w->CmdNew_Click();
     FlexGrid& grid = *w->grdOrderList;
     const auto typeCell = [&](int col, const QString& text) {
@@ -401,11 +399,11 @@ TEST_F(RegisterWindowTest, TimesAreTypedAsPeopleWriteThem)
 TEST_F(RegisterWindowTest, QueryKeepsTheOperationBox)
 {
     loadBed("01");
-    w->txtDiagonis->setText("阑尾切除术");
+    typeIntoBox(w->txtDiagonis, "阑尾切除术");
     w->CmdNew_Click();
     fillRequired(1);
     w->cmdSave_Click();
-    w->txtDiagonis->setText("胆囊切除术");
+    typeIntoBox(w->txtDiagonis, "胆囊切除术");
     w->cmdQuery_Click();
     EXPECT_EQ(w->txtDiagonis->text(), "胆囊切除术");
     EXPECT_EQ(cell(1, AR::Operation), "阑尾切除术");
@@ -484,7 +482,7 @@ TEST_F(PickerTest, StoppedDrugOrdersListedOnceWithAntibacterialsTicked)
 TEST_F(PickerTest, ImportAppendsTheTickedOrdersAsNewRows)
 {
     loadBed("01");
-    w->txtDiagonis->setText("阑尾切除术");
+    typeIntoBox(w->txtDiagonis, "阑尾切除术");
     w->CmdNew_Click();
     w->CmdNew_Click();
     w->grdOrderList->setRow(1);
@@ -524,7 +522,7 @@ TEST_F(PickerTest, ImportAppendsTheTickedOrdersAsNewRows)
 TEST_F(PickerTest, AnOrderIsEnteredOnce)
 {
     loadBed("01");
-    w->txtDiagonis->setText("阑尾切除术");
+    typeIntoBox(w->txtDiagonis, "阑尾切除术");
     auto importTwice = [&] {
         ShownModally<frmPhamOrderList> picker([&](frmPhamOrderList* p) {
             QTest::mouseClick(p->cmdDR, Qt::LeftButton);
@@ -542,8 +540,8 @@ TEST_F(PickerTest, AnOrderIsEnteredOnce)
 
     fillRequired(1);
     fillRequired(2);
-    w->grdOrderList->setTextMatrix(1, AR::Start, "2024-03-03 08:00");
-    w->grdOrderList->setTextMatrix(2, AR::Start, "2024-03-03 08:00");
+    EXPECT_TRUE(enterIntoCell(w->grdOrderList, 1, AR::Start, "2024-03-03 08:00"));
+    EXPECT_TRUE(enterIntoCell(w->grdOrderList, 2, AR::Start, "2024-03-03 08:00"));
     w->cmdSave_Click();
     ASSERT_EQ(ui->lastText(), "数据保存成功！");
     w->cmdQuery_Click();
@@ -558,10 +556,10 @@ TEST_F(RegisterWindowTest, PrintOutIsTheGridAsShownOnLandscapeA4)
 {
     w->cmdPrint_Click();  // an empty register prints nothing
     loadBed("01");
-    w->txtDiagonis->setText("阑尾切除术");
+    typeIntoBox(w->txtDiagonis, "阑尾切除术");
     w->CmdNew_Click();
     fillRequired(1);
-    w->grdOrderList->setTextMatrix(1, AR::Healing, "愈合");
+    EXPECT_TRUE(enterIntoCell(w->grdOrderList, 1, AR::Healing, "愈合"));
     w->dtStartDate->setDate(QDate(2024, 3, 1));
     w->dtEndDate->setDate(QDate(2024, 3, 31));
     std::vector<PrintPage> pages;

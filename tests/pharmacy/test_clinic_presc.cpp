@@ -3,6 +3,7 @@
 
 #include "PharmacyTest.h"
 #include "support/DisguisedTexts.h"
+#include "support/MouseClicks.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -25,12 +26,12 @@ protected:
         w.reset();
         PharmacyTest::TearDown();
     }
+    // The bed typed and Enter pressed: true when the box refused it and
+    // kept the focus.
     bool leaveBed(const QString& text)
     {
-        w->txtBedNo->setText(text);
-        bool cancel = false;
-        w->TxtBedNo_Validate(cancel);
-        return cancel;
+        w->show();
+        return !enterIntoBox(w->txtBedNo, text);
     }
     QStringList prescriptions() const
     {

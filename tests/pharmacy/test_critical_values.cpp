@@ -7,14 +7,17 @@
 
 #include "PharmacyTest.h"
 #include "support/GridShown.h"
+#include "support/MouseClicks.h"
 #include "support/ProgramFonts.h"
 #include "support/WorkbookOnDisk.h"
 
 #include <QComboBox>
+#include <QPushButton>
 #include <QDateEdit>
 #include <QFile>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 
@@ -63,11 +66,13 @@ protected:
             cells << w->VsfCharge->TextMatrix(r, c);
         return cells;
     }
+    // 检验 or 检查 clicked, the department typed and 查询 clicked.
     void query(bool lab, const QString& dept = QString())
     {
-        (lab ? w->OptJY : w->OptJC)->setChecked(true);
-        w->Comdept->setCurrentText(dept);
-        w->cmdQuery_Click();
+        w->show();
+        clickIndicator(lab ? w->OptJY : w->OptJC);
+        typeIntoBox(w->Comdept, dept);
+        QTest::mouseClick(w->cmdQuery, Qt::LeftButton);
     }
 
     QTemporaryDir storeDir, programDir;

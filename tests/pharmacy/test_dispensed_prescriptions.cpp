@@ -9,6 +9,7 @@
 #include "PharmacyTest.h"
 #include "support/GoldenPages.h"
 #include "support/KeyPresses.h"
+#include "support/MouseClicks.h"
 #include "support/ShownModally.h"
 
 #include <QCheckBox>
@@ -168,17 +169,13 @@ protected:
     }
     void loadId(const QString& id)
     {
-        w.mskPatientID->setText(id);
-        bool cancel = false;
-        w.mskPatientID_Validate(cancel);
-        ASSERT_FALSE(cancel);
+        w.show();
+        ASSERT_TRUE(enterIntoBox(w.mskPatientID, id));
     }
     void loadBed(const QString& bed)
     {
-        w.mskBedNo->setText(bed);
-        bool cancel = false;
-        w.mskBedNo_Validate(cancel);
-        ASSERT_FALSE(cancel) << ui->texts().join('|').toStdString();
+        w.show();
+        ASSERT_TRUE(enterIntoBox(w.mskBedNo, bed)) << ui->texts().join('|').toStdString();
     }
     QStringList row(int r)
     {
@@ -246,26 +243,21 @@ TEST_F(PharmacyTest, EnterInTheBedBoxLoadsThePatient)
         ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
         typeToFocus("01");
         pressKey(QApplication::focusWidget(), Qt::Key_Return);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return c.shownName(w.get()) == "王建华"; }, 2000));
+        EXPECT_EQ(c.shownName(w.get()), "王建华");
         EXPECT_TRUE(ui->shown.empty()) << ui->texts().join('|').toStdString();
     }
 }
 
 TEST_F(PrescPrintTest, LookupsThatFindNobodyAndQueriesThatFindNothing)
 {
-    w.mskBedNo->setText("99");
-    bool cancel = false;
-    w.mskBedNo_Validate(cancel);
-    EXPECT_TRUE(cancel);
+    w.show();
+    EXPECT_FALSE(enterIntoBox(w.mskBedNo, "99"));
     EXPECT_EQ(ui->lastText(), "空床,请重新输入床号");
     EXPECT_FALSE(w.patient().isLoaded());
 
     loadBed("01");
     ui->clear();
-    w.mskPatientID->setText("NOSUCH");
-    cancel = false;
-    w.mskPatientID_Validate(cancel);
-    EXPECT_TRUE(cancel);
+    EXPECT_FALSE(enterIntoBox(w.mskPatientID, "NOSUCH"));
     EXPECT_TRUE(ui->shown.empty());
     EXPECT_EQ(w.txtName->text(), "王建华");
     EXPECT_FALSE(w.patient().isLoaded());
@@ -273,7 +265,9 @@ TEST_F(PrescPrintTest, LookupsThatFindNobodyAndQueriesThatFindNothing)
     EXPECT_EQ(w.vsDetail->Rows(), 1);
     EXPECT_TRUE(ui->shown.empty());
 
-    // A range without prescriptions says so and keeps the list shown.
+    // A range without prescriptions says so and keeps the list shown. The
+    // refused id holds the focus until its box is emptied.
+    typeIntoBox(w.mskPatientID, QString());
     loadBed("01");
     w.OptXY->click();
     w.cmdQuary_Click();
@@ -285,7 +279,7 @@ TEST_F(PrescPrintTest, LookupsThatFindNobodyAndQueriesThatFindNothing)
     EXPECT_EQ(w.vsDetail->Rows(), 4);
 
     // With the bed box emptied after the lookup, the query does nothing.
-    w.mskBedNo->clear();
+    typeIntoBox(w.mskBedNo, QString());
     w.cmdQP->click();
     w.cmdQuary_Click();
     EXPECT_EQ(w.vsDetail->Rows(), 1);

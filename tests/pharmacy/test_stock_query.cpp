@@ -11,6 +11,7 @@
 
 #include "PharmacyTest.h"
 #include "support/GridShown.h"
+#include "support/MouseClicks.h"
 #include "support/SetConnection.h"
 #include "support/ShownModally.h"
 
@@ -238,9 +239,8 @@ TEST_F(StockQueryTest, EmptyResultLeavesTheHeadingsAndZeroTotals)
 
 TEST_F(StockQueryTest, PharmacyByInputCodeThenQueryListsItsStock)
 {
-    w.TxtPhamDept->setText("xyf");
-    bool cancel = false;
-    w.TxtPhamDept_Validate(cancel);
+    w.show();
+    enterIntoBox(w.TxtPhamDept, "xyf");
     EXPECT_EQ(w.TxtPhamDept->text(), "西药房");
     EXPECT_EQ(boxTag(w.TxtPhamDept), "1101");
     w.cmdQuery_Click();
@@ -498,9 +498,8 @@ TEST_F(StockQueryTest, MakersShowAsTheSetReadsThem)
 
 TEST_F(StockQueryTest, RefusalsOfThePharmacyBoxAndTheQuery)
 {
-    w.TxtPhamDept->setText("nosuch");
-    bool cancel = false;
-    w.TxtPhamDept_Validate(cancel);
+    w.show();
+    enterIntoBox(w.TxtPhamDept, "nosuch");
     EXPECT_EQ(w.TxtPhamDept->text(), "");
     EXPECT_EQ(ui->lastText(), "无此科室，请重新输入! ");
     ui->clear();
@@ -512,10 +511,8 @@ TEST_F(StockQueryTest, RefusalsOfThePharmacyBoxAndTheQuery)
 
 TEST_F(StockQueryTest, DrugBoxFillsTheSizesAndClearingForgetsTheDrug)
 {
-    w.txtPhamName->setText("qms");
-    bool cancel = false;
-    w.txtPhamName_Validate(cancel);
-    EXPECT_FALSE(cancel);
+    w.show();
+    EXPECT_TRUE(enterIntoBox(w.txtPhamName, "qms"));
     EXPECT_EQ(w.txtPhamName->text(), "青霉素");
     EXPECT_EQ(boxTag(w.txtPhamName), "Y0001");
     EXPECT_EQ(w.cobPhamSpec->count(), 3);
@@ -525,13 +522,10 @@ TEST_F(StockQueryTest, DrugBoxFillsTheSizesAndClearingForgetsTheDrug)
     EXPECT_EQ(boxTag(w.txtPhamName), "");
     EXPECT_EQ(w.cobPhamSpec->count(), 0);
     // The same name typed again is looked up again, not taken for "all drugs".
-    w.txtPhamName->setText("青霉素");
-    w.txtPhamName_Validate(cancel);
+    enterIntoBox(w.txtPhamName, "青霉素");
     EXPECT_EQ(boxTag(w.txtPhamName), "Y0001");
 
-    w.txtPhamName->setText("nosuchdrug");
-    w.txtPhamName_Validate(cancel);
-    EXPECT_TRUE(cancel);
+    EXPECT_FALSE(enterIntoBox(w.txtPhamName, "nosuchdrug"));
     EXPECT_EQ(w.txtPhamName->text(), "");
     EXPECT_EQ(boxTag(w.txtPhamName), "");
 }
@@ -547,9 +541,8 @@ TEST_F(StockQueryTest, ReportShowsTheGridUnderThePharmacysHeading)
     }
     EXPECT_FALSE(opened);
 
-    w.TxtPhamDept->setText("ZYF");
-    bool cancel = false;
-    w.TxtPhamDept_Validate(cancel);
+    w.show();
+    enterIntoBox(w.TxtPhamDept, "ZYF");
     w.cmdQuery_Click();
     QStringList texts;
     QString header;

@@ -1,5 +1,6 @@
 #include "printing/frmPrintPage.h"
 #include "platform/UiServices.h"
+#include "support/MouseClicks.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -57,8 +58,7 @@ TEST_F(PageRangeDialogTest, EnterInABoxConfirmsNothing)
     // the dialog's default for Enter typed in a box.
     dlg->cmdOK->setFocus();
     for (QLineEdit* box : {dlg->txtStartPage, dlg->txtEndPage}) {
-        box->setFocus();
-        box->setText(QStringLiteral("2"));
+        typeIntoBox(box, QStringLiteral("2"));
         QTest::keyClick(box, Qt::Key_Return);
         EXPECT_TRUE(dlg->isVisible());
         EXPECT_FALSE(dlg->OK);

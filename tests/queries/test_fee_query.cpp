@@ -15,6 +15,7 @@
 #include "support/GridShown.h"
 #include "support/KeyPresses.h"
 #include "support/MessageBoxes.h"
+#include "support/MouseClicks.h"
 #include "support/ShownModally.h"
 
 #include <QApplication>
@@ -248,13 +249,13 @@ protected:
         w->dtEndDate->setDate(kMarch3);
     }
 
+    // The bed (or with `byId` the patient id) typed into the box and Enter
+    // pressed: true when the box let the focus go.
     bool lookUp(const QString& text, bool byId = false)
     {
-        (byId ? w->Option2 : w->Option1)->setChecked(true);
-        w->mskBedNo->setText(text);
-        bool cancel = false;
-        w->mskBedNo_Validate(cancel);
-        return !cancel;
+        w->show();
+        clickIndicator(byId ? w->Option2 : w->Option1);
+        return enterIntoBox(w->mskBedNo, text);
     }
 
     QStringList gridRows(int cols)
@@ -322,12 +323,9 @@ TEST_F(FeeQueryWindow, EnterInTheBedBoxLoadsThePatient)
 {
     UiRecorder ui;
     w->show();
-    w->activateWindow();
-    w->mskBedNo->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w->mskBedNo->hasFocus(); }, 1000));
-    w->mskBedNo->setText(QStringLiteral("01"));
-    pressKey(w->mskBedNo, Qt::Key_Return);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w->patient().isLoaded(); }, 1000));
+    typeIntoBox(w->mskBedNo, QStringLiteral("01"));
+    pressKey(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(w->patient().isLoaded());
     EXPECT_EQ(w->txtName->text(), QStringLiteral("王建华"));
     EXPECT_FALSE(w->mskBedNo->hasFocus());
 }
@@ -344,7 +342,7 @@ TEST_F(FeeQueryWindow, OpensReadyForTheBedAndShowsTheHeaderLegibly)
     typeToFocus(QStringLiteral("01"));
     EXPECT_EQ(w->mskBedNo->text(), QStringLiteral("01"));
     pressKey(QApplication::focusWidget(), Qt::Key_Return);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w->patient().isLoaded(); }, 1000));
+    EXPECT_TRUE(w->patient().isLoaded());
     for (QLineEdit* box : {w->txtName, w->txtSex, w->txtAge, w->txtPatientId, w->txtDiagonis, w->txtDoctor,
                            w->mskPrepays, w->mskCharges, w->mskValidMoney}) {
         EXPECT_TRUE(box->isEnabled()) << box->objectName().toStdString();
@@ -401,11 +399,8 @@ TEST_F(FeeQueryWindow, BedOnAWorkstationWithoutAWardSaysWhereToSetTheWard)
     UiRecorder ui;
     gSysParam.Ward_Code.clear();
     w->show();
-    w->activateWindow();
-    w->Option1->setChecked(true);
-    w->mskBedNo->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w->mskBedNo->hasFocus(); }, 1000));
-    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("01"));
+    clickIndicator(w->Option1);
+    typeIntoBox(w->mskBedNo, QStringLiteral("01"));
     pressKey(QApplication::focusWidget(), Qt::Key_Return);
     ASSERT_EQ(ui.shown.size(), 1u) << ui.texts().join(u'|').toStdString();
     EXPECT_EQ(ui.shown[0].text, QStringLiteral("本工作站没有设置病区，不能按床号查找病人。"
@@ -414,7 +409,10 @@ TEST_F(FeeQueryWindow, BedOnAWorkstationWithoutAWardSaysWhereToSetTheWard)
     EXPECT_FALSE(w->patient().isLoaded());
     EXPECT_TRUE(w->mskBedNo->hasFocus());
 
+    // The refused bed holds the focus until its box is emptied; then the
+    // nurse can choose the id.
     ui.clear();
+    typeIntoBox(w->mskBedNo, QString());
     ASSERT_TRUE(lookUp(Demo::PatientAllOrders, true));
     EXPECT_EQ(w->txtName->text(), QStringLiteral("王建华"));
     EXPECT_TRUE(ui.shown.empty());
@@ -431,7 +429,7 @@ TEST_F(FeeQueryWindow, ReversedDaysAreRefusedWhereTheyAreEntered)
     EXPECT_TRUE(ui.lastText().contains(QStringLiteral("终止日期")));
     EXPECT_EQ(w->grdCosts->Rows(), 1);
     EXPECT_EQ(w->lbCosts->text(), QStringLiteral("共计:元"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w->dtEndDate->hasFocus(); }, 1000));
+    EXPECT_TRUE(w->dtEndDate->hasFocus());
 }
 
 TEST_F(FeeQueryWindow, ServerThatCannotBeCreatedIsReportedAndTheGridKeepsItsRows)

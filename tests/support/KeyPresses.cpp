@@ -1,11 +1,10 @@
 #include "support/KeyPresses.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QTest>
 #include <QWidget>
-
-#include <gtest/gtest.h>
 
 QString typedText(int key)
 {
@@ -32,41 +31,20 @@ void pressKey(QWidget* target, int key, const QString& text)
 
 void typeToFocus(const QString& text)
 {
-    for (QChar ch : text) {
-        // A character beyond Latin-1 (a Chinese one) comes as its text
-        // alone, as the input method hands it over.
-        if (ch.unicode() > 0xff)
-            pressKey(QApplication::focusWidget(), 0, QString(ch));
-        else
-            QTest::keyClick(QApplication::focusWidget(), ch.toLatin1());
+    for (qsizetype i = 0; i < text.size();) {
+        if (text.at(i).unicode() < 0x80) {
+            QTest::keyClick(QApplication::focusWidget(), text.at(i).toLatin1());
+            ++i;
+            continue;
+        }
+        // What no key types, the input method commits: a run of Chinese as
+        // the nurse picks it from the input method's choices.
+        qsizetype end = i;
+        while (end < text.size() && text.at(end).unicode() >= 0x80)
+            ++end;
+        QInputMethodEvent commit;
+        commit.setCommitString(text.mid(i, end - i));
+        QApplication::sendEvent(QApplication::focusWidget(), &commit);
+        i = end;
     }
-}
-
-void overtype(QWidget* box, const QString& text)
-{
-    QWidget* window = box->window();
-    if (!window->isVisible())
-        window->show();
-    if (!window->isActiveWindow()) {
-        QApplication::setActiveWindow(window);
-        // Another window left open over it keeps it behind.
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window))
-            << window->objectName().toStdString() << " stays behind "
-            << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "nothing");
-    }
-    QTest::mouseClick(box, Qt::LeftButton);
-    ASSERT_EQ(QApplication::focusWidget(), box) << box->objectName().toStdString();
-    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-    if (text.isEmpty())
-        QTest::keyClick(box, Qt::Key_Delete);
-    typeToFocus(text);
-}
-
-bool typeAndLeave(QWidget* box, const QString& text, int key)
-{
-    overtype(box, text);
-    if (QApplication::focusWidget() != box)
-        return false;
-    pressKey(box, key);
-    return QApplication::focusWidget() != box;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/Keys.h"
 #include "support/KeyPresses.h"
+#include "support/MouseClicks.h"
 #include "support/MessageBoxes.h"
 #include "support/ProgramFonts.h"
 #include "support/TextShown.h"
@@ -287,7 +288,7 @@ TEST_F(TemplateImportTest, KeysOfTheWindow)
 TEST_F(TemplateImportTest, ADoubleClickOpensTheOrderInTheImportEditor)
 {
     choose(QStringLiteral("肺炎常规"));
-    overtype(window->mskStartTime, QStringLiteral("2024-03-05 11:30"));
+    typeIntoBox(window->mskStartTime, QStringLiteral("2024-03-05 11:30"));
     window->flxOrderList->setRow(1);
     window->flxOrderList->setRowSel(1);
     const int before = lastOrderNo();

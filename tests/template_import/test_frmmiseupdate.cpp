@@ -703,7 +703,7 @@ TEST_F(ImportEditorTest, ARefusedSaveEntersAndRecordsNothing)
         const char* message;  // empty: any message
     };
     const std::vector<Case> cases = {
-        {"no ordering doctor", [](frmMiseUpdate& e) { overtype(e.txtEnterDoctor, QString()); }, "请输入下医嘱医生"},
+        {"no ordering doctor", [](frmMiseUpdate& e) { typeIntoBox(e.txtEnterDoctor, QString()); }, "请输入下医嘱医生"},
         {"a charge line without quantity",
          [](frmMiseUpdate& e) { e.grdOrderCosts->setTextMatrix(2, CostQuantity, QString()); },
          "第2行计价项目数量为空"},

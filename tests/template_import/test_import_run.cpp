@@ -1,6 +1,7 @@
 #include "TemplateImportSupport.h"
 
 #include "support/KeyPresses.h"
+#include "support/MouseClicks.h"
 #include "support/FailingConnection.h"
 #include "template_import/ImportRun.h"
 #include "template_import/ImportedOrders.h"
@@ -37,12 +38,12 @@ QString line(int row, const QString& text, const char* reason)
 TEST_F(TemplateImportTest, ImportingATemplateEntersItsOrdersWithTheirMainAndSubNumbers)
 {
     choose(QStringLiteral("肺炎常规"));
-    overtype(window->mskStartTime, QStringLiteral("2024-03-05 11:30"));
+    typeIntoBox(window->mskStartTime, QStringLiteral("2024-03-05 11:30"));
     FlexGrid orderList;
     orderList.setRows(9);
     window->openFor(handOver(), &rows, &orderList);
     choose(QStringLiteral("肺炎常规"));
-    overtype(window->mskStartTime, QStringLiteral("2024-03-05 11:30"));
+    typeIntoBox(window->mskStartTime, QStringLiteral("2024-03-05 11:30"));
     const int before = lastOrderNo();
 
     window->cmdSelect_Click();
@@ -113,7 +114,7 @@ TEST_F(TemplateImportTest, EveryDemoTemplateImportsWhole)
         SCOPED_TRACE(name.toStdString());
         ui.clear();
         choose(name);
-        overtype(window->mskStartTime, QStringLiteral("2024-03-05 11:30"));
+        typeIntoBox(window->mskStartTime, QStringLiteral("2024-03-05 11:30"));
         const int orders = window->flxOrderList->Rows() - 1;
         ASSERT_GT(orders, 0);
         const int before = lastOrderNo();
@@ -452,7 +453,7 @@ TEST_F(ImportCasesTest, AnImportedDrugOrderIsStoredColumnByColumnAsTheTemplateGi
     store->execute(QStringLiteral("insert into ordadm.mise_order_costs values ('99', 1, 1, 4, 'A', 'Y0004',"
                                   " '5%葡萄糖注射液', '250ml', '瓶', 1, 3, '0')"));
     reopen();
-    overtype(window->mskStartTime, QStringLiteral("2024-03-05 11:30"));
+    typeIntoBox(window->mskStartTime, QStringLiteral("2024-03-05 11:30"));
     window->cmdSelect_Click();
     const int no = lastOrderNo() + 1;
 

@@ -285,7 +285,7 @@ TEST_F(TemplateEditorTest, ServersThatCannotBeCreatedAreToldInTheWindowsOwnWords
     const auto typeItemUnchecked = [this] {
         frmMiseAdd& e = openNew();
         pick(e.CmbClass, "护理");
-        overtype(e.txtOrder, QStringLiteral("TJHL"));
+        typeIntoBox(e.txtOrder, QStringLiteral("TJHL"));
         pressKey(e.txtOrder, Qt::Key_Tab);
     };
     const struct {
@@ -344,7 +344,7 @@ TEST_F(TemplateEditorTest, NewOrderIsStoredWithItsLinesAndAppendedToTheList)
     typeDepartment("NKY");
     pick(e.cmbFrequency, "bid");
     EXPECT_EQ(e.grdOrderCosts->TextMatrix(1, 4), "2");
-    overtype(e.txtOthers, u8("每两小时巡视"));
+    typeIntoBox(e.txtOthers, u8("每两小时巡视"));
     e.cbSave_Click();
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
     EXPECT_EQ(e.showMode, u8("浏览"));
@@ -410,7 +410,7 @@ TEST_F(TemplateEditorTest, ChangedOrderReplacesItsStoredRowAndItsListRow)
     e.cbEdit_Click();
     EXPECT_EQ(e.showMode, u8("修改"));
     pick(e.cmbFrequency, "tid");
-    overtype(e.txtOthers, u8("晨间护理"));
+    typeIntoBox(e.txtOthers, u8("晨间护理"));
     e.cbSave_Click();
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
     EXPECT_EQ(e.showMode, u8("浏览"));
@@ -710,7 +710,7 @@ TEST_F(TemplateEditorTest, LeavingAChangedEntryAsksFirst)
              frmMiseAdd& e = openAt(1);
              e.show();
              e.cbEdit_Click();
-             overtype(e.txtOthers, u8("晨间护理"));
+             typeIntoBox(e.txtOthers, u8("晨间护理"));
              return e;
          }},
     };
@@ -759,7 +759,7 @@ TEST_F(TemplateEditorTest, LeavingAnUnchangedEntryAsksNothing)
              frmMiseAdd& e = openAt(1);
              e.show();
              e.cbEdit_Click();
-             overtype(e.txtOthers, u8("晨间护理"));
+             typeIntoBox(e.txtOthers, u8("晨间护理"));
              e.cbSave_Click();
              EXPECT_EQ(e.showMode, u8("浏览"));
              return e;

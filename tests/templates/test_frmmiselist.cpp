@@ -2,6 +2,7 @@
 
 #include "servers/OrdersRule.h"
 #include "support/KeyPresses.h"
+#include "support/MouseClicks.h"
 #include "support/MessageBoxes.h"
 #include "support/ShownModally.h"
 #include "support/Utf8.h"
@@ -339,7 +340,7 @@ TEST_F(Templates, AddedTemplateGoesToTheEndOfTheListChosenAndEmpty)
     EXPECT_FALSE(list->cmdMCancel->isHidden());
     EXPECT_TRUE(list->cmdMAdd->isHidden());
     EXPECT_EQ(list->grdOrderList->Rows(), 1);
-    overtype(list->txtName, u8("心衰常规护理方案"));
+    typeIntoBox(list->txtName, u8("心衰常规护理方案"));
     pressKey(list->txtName, Qt::Key_Tab);
     EXPECT_EQ(list->TxtInput->text(), "XSCGHL");
     list->cmdMSave->click();
@@ -364,8 +365,8 @@ TEST_F(Templates, SavingWithoutNameOrInputCodeRefusesAndGoesBackToBrowsing)
         SCOPED_TRACE(c.message);
         ui.clear();
         list->cmdMAdd->click();
-        overtype(list->txtName, u8(c.name));
-        overtype(list->TxtInput, u8(c.input));
+        typeIntoBox(list->txtName, u8(c.name));
+        typeIntoBox(list->TxtInput, u8(c.input));
         list->cmdMSave->click();
         ASSERT_EQ(ui.shown.size(), 1u);
         EXPECT_EQ(ui.shown[0].text, u8(c.message));
@@ -381,7 +382,7 @@ TEST_F(Templates, RenamedTemplateKeepsItsNumberAndRow)
     list->cmdMUpdate->click();
     EXPECT_EQ(list->EditState(), u8("编辑"));
     EXPECT_TRUE(list->TxtInput->isEnabled());
-    overtype(list->txtName, u8("糖尿病护理"));
+    typeIntoBox(list->txtName, u8("糖尿病护理"));
     pressKey(list->txtName, Qt::Key_Tab);
     list->cmdMSave->click();
     ASSERT_EQ(ui.shown.size(), 1u);
@@ -398,7 +399,7 @@ TEST_F(Templates, RenamingATemplateDeletedElsewhereReportsItAndChangesNoRow)
     choose(2);
     list->cmdMUpdate->click();
     OrdersRule().MiseOrderTempleDelete("2", 0, 0);
-    overtype(list->txtName, u8("糖尿病护理"));
+    typeIntoBox(list->txtName, u8("糖尿病护理"));
     list->cmdMSave->click();
     EXPECT_TRUE(oneCriticalBox(ui));
     EXPECT_TRUE(ui.shown[0].text.contains(u8("不存在"))) << ui.shown[0].text.toStdString();
@@ -594,7 +595,7 @@ TEST_F(Templates, NewOrderLeftUnsavedStoresNothing)
         EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
     }
     ShownModally<frmMiseAdd> typed([&](frmMiseAdd* e) {
-        overtype(e->txtOthers, u8("每两小时巡视"));
+        typeIntoBox(e->txtOthers, u8("每两小时巡视"));
         ui.queueAnswer(vbYes);
         e->cbExit->click();
     });
