@@ -10,6 +10,7 @@
 #include "printing/FrmPrintPre.h"
 #include "support/DemoStoreTest.h"
 #include "support/KeyPresses.h"
+#include "support/MouseClicks.h"
 #include "support/MessageBoxes.h"
 #include "support/ShownModally.h"
 
@@ -65,7 +66,7 @@ protected:
     {
         window->OptOne->setChecked(true);
         kind->setChecked(true);
-        window->TxtBed->setText(typed);
+        typeIntoBox(window->TxtBed, typed);
     }
 
     // A patient's bill lines of the day, summed by class and each class in

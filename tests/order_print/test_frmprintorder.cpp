@@ -1,4 +1,6 @@
 #include "support/DemoStoreTest.h"
+#include "support/KeyPresses.h"
+#include "support/MouseClicks.h"
 #include "support/ShownModally.h"
 #include "support/WorkbookOnDisk.h"
 #include "support/BuildPaths.h"
@@ -784,17 +786,14 @@ TEST_F(OrderPrintWindowTest, SettingsAreLoadedShownAndStoredAtOnce)
                           {"0", false, "25"}, {"", false, "25"}, {"abc", false, "25"}};
     for (const Case& c : cases) {
         ui.clear();
-        w.txtDYHS->setText(QString::fromUtf8(c.text));
-        bool cancel = false;
-        w.txtDYHS_Validate(cancel);
-        EXPECT_EQ(cancel, !c.accepted) << c.text;
+        EXPECT_EQ(typeAndLeave(w.txtDYHS, QString::fromUtf8(c.text)), c.accepted) << c.text;
         EXPECT_EQ(ui.shown.size(), c.accepted ? 0u : 1u) << c.text;
         EXPECT_EQ(stored("打印行数"), QString::fromUtf8(c.storedAfter)) << c.text;
     }
     EXPECT_TRUE(ui.lastText().contains(QStringLiteral("28"))) << ui.lastText().toStdString();
 
     // 保存 writes all eleven, and refuses with the lines box refused.
-    w.txtDYHS->setText(QStringLiteral("24"));
+    typeIntoBox(w.txtDYHS, QStringLiteral("24"));
     w.chkZSSJ->setChecked(true);
     DeleteSetting(QStringLiteral("Nuvarel"), Section);
     w.cmdSave_Click();
@@ -802,6 +801,8 @@ TEST_F(OrderPrintWindowTest, SettingsAreLoadedShownAndStoredAtOnce)
     EXPECT_EQ(stored("打印行数"), QStringLiteral("24"));
     EXPECT_EQ(stored("打印转抄栏"), QStringLiteral("1"));
     DeleteSetting(QStringLiteral("Nuvarel"), Section);
+    // Set, not typed: keys would store the 9 on the way, put back when the
+    // box is left; it is 保存's own refusal asked here.
     w.txtDYHS->setText(QStringLiteral("99"));
     ui.clear();
     w.cmdSave_Click();
@@ -1109,7 +1110,7 @@ TEST_F(OrderPrintWindowTest, StartWindowKeepsPaperAndLinesAndOpensThePrintingWin
     w.cmdSave_Click();
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_TRUE(GetAllSettings(QStringLiteral("Nuvarel"), Section).isEmpty());
-    w.Text4->setText(QStringLiteral(" 20 "));
+    typeIntoBox(w.Text4, QStringLiteral(" 20 "));
     w.cmdSave_Click();
     EXPECT_EQ(stored("打印方式"), QStringLiteral("2"));
     EXPECT_EQ(stored("打印行数"), QStringLiteral("20"));
@@ -1118,10 +1119,7 @@ TEST_F(OrderPrintWindowTest, StartWindowKeepsPaperAndLinesAndOpensThePrintingWin
     // By patient id; the patient found is the one printed for, at his bed,
     // without asking for it.
     w.Option2->setChecked(true);
-    w.mskBedNo->setText(Demo::PatientAllOrders);
-    bool cancel = false;
-    w.mskBedNo_Validate(cancel);
-    EXPECT_FALSE(cancel);
+    EXPECT_TRUE(typeAndLeave(w.mskBedNo, Demo::PatientAllOrders));
     EXPECT_EQ(w.txtName->text(), QStringLiteral("王建华"));
     EXPECT_EQ(w.PatientID, Demo::PatientAllOrders);
     ui.clear();
@@ -1138,8 +1136,8 @@ TEST_F(OrderPrintWindowTest, StartWindowKeepsPaperAndLinesAndOpensThePrintingWin
     printing->close();
 
     // By patient id with no patient found: the bed is asked.
-    w.mskBedNo->setText(QStringLiteral("NOSUCH"));
-    w.mskBedNo_Validate(cancel);
+    typeIntoBox(w.mskBedNo, QStringLiteral("NOSUCH"));
+    pressKey(w.mskBedNo, Qt::Key_Tab);
     ui.clear();
     ui.queueInput(QStringLiteral("01"));
     printing = qobject_cast<frmPrintOrder*>(w.cmdPrint_Click());
@@ -1153,10 +1151,8 @@ TEST_F(OrderPrintWindowTest, StartWindowKeepsPaperAndLinesAndOpensThePrintingWin
 
     // By bed; an empty bed is told and clears the patient.
     w.Option1->setChecked(true);
-    w.mskBedNo->setText(Demo::EmptyBed);
     ui.clear();
-    w.mskBedNo_Validate(cancel);
-    EXPECT_TRUE(cancel);
+    EXPECT_FALSE(typeAndLeave(w.mskBedNo, Demo::EmptyBed));
     EXPECT_EQ(ui.lastText(), QStringLiteral("空床,请重新输入床号"));
     EXPECT_TRUE(w.PatientID.isEmpty());
     EXPECT_TRUE(w.txtName->text().isEmpty());

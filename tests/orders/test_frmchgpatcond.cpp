@@ -8,6 +8,7 @@
 
 #include "PatientConditionStore.h"
 #include "support/KeyPresses.h"
+#include "support/MouseClicks.h"
 #include "support/MessageBoxes.h"
 #include "support/Utf8.h"
 #include "support/DialogChecks.h"
@@ -65,13 +66,15 @@ protected:
         QApplication::processEvents();
     }
 
-    // Types text into a box that has the focus and moves on to next.
+    // Types text over a box as the nurse does and leaves it with Tab for
+    // next, unless the box's check keeps her there.
     void enter(QLineEdit* box, const QString& text, QWidget* next)
     {
-        focus(box);
-        ASSERT_TRUE(box->hasFocus());
-        box->setText(text);
-        focus(next);
+        typeIntoBox(box, text);
+        pressKey(box, Qt::Key_Tab);
+        QApplication::processEvents();
+        if (QApplication::focusWidget() != box)
+            EXPECT_EQ(QApplication::focusWidget(), next);
     }
 
     void byBed(const QString& bed) { enter(dialog->mskBedNo, bed, dialog->txtPatientId); }
@@ -324,7 +327,7 @@ TEST_F(ChgPatCondTest, SaveStoresTheFourFactsAndSaysSoAfterwards)
     select(dialog->cmbNurseClass, "三级护理");
     select(dialog->cmbCondition, "一般");
     enter(dialog->txtDoctor, QStringLiteral("LM"), dialog->txtLastOperTime);
-    dialog->txtLastOperTime->setText(QStringLiteral("2024-03-04 08:15"));
+    typeIntoBox(dialog->txtLastOperTime, QStringLiteral("2024-03-04 08:15"));
     focus(dialog->cbSave);
     dialog->cbSave->click();
 
@@ -343,7 +346,7 @@ TEST_F(ChgPatCondTest, SaveStoresTheFourFactsAndSaysSoAfterwards)
 
     // An emptied operation time is sent as the zero date, and reads back as none.
     ui.clear();
-    dialog->txtLastOperTime->clear();
+    typeIntoBox(dialog->txtLastOperTime, QString());
     dialog->cbSave->click();
     EXPECT_EQ(ui.lastText(), u8("修改成功！"));
     EXPECT_EQ(CDate(stored(QStringLiteral("P0001"))[3]), dateZero());
@@ -364,7 +367,7 @@ TEST_F(ChgPatCondTest, SaveRefusesWithTheFirstCheckThatFails)
         {"no patient found", [](frmChgPatCond& d) { d.cmbNurseClass->setCurrentIndex(1); d.cmbCondition->setCurrentIndex(0); },
          "请先输入床号或病人ID", [](frmChgPatCond& d) -> QWidget* { return d.mskBedNo; }},
         {"operation time not a date",
-         [](frmChgPatCond& d) { d.txtLastOperTime->setText(QStringLiteral("2024-13-01 10:00")); },
+         [](frmChgPatCond& d) { typeIntoBox(d.txtLastOperTime, QStringLiteral("2024-13-01 10:00")); },
          "请输入正确的手术时间", [](frmChgPatCond& d) -> QWidget* { return d.txtLastOperTime; }},
         {"no nursing class", [](frmChgPatCond& d) { d.cmbNurseClass->setCurrentIndex(-1); }, "请输入护理等级",
          [](frmChgPatCond& d) -> QWidget* { return d.cmbNurseClass; }},
@@ -461,8 +464,7 @@ TEST_F(ChgPatCondTest, ServersThatCannotBeCreatedAreReportedInTheirHandlersWords
 TEST_F(ChgPatCondTest, EnterMovesOnAsTabDoes)
 {
     open();
-    focus(dialog->mskBedNo);
-    dialog->mskBedNo->setText(QStringLiteral("01"));
+    typeIntoBox(dialog->mskBedNo, QStringLiteral("01"));
     pressKey(dialog->mskBedNo, Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_TRUE(dialog->txtPatientId->hasFocus());
@@ -477,11 +479,9 @@ TEST_F(ChgPatCondTest, CancelClosesWithoutAskingEvenFromARefusedBox)
 {
     open();
     byBed(QStringLiteral("01"));
-    focus(dialog->txtDoctor);
-    dialog->txtDoctor->clear();
+    typeIntoBox(dialog->txtDoctor, QString());
     ui.clear();
-    focus(dialog->cbCancel);
-    dialog->cbCancel->click();
+    QTest::mouseClick(dialog->cbCancel, Qt::LeftButton);
     EXPECT_TRUE(ui.shown.empty());
     EXPECT_FALSE(dialog->isVisible());
 }

@@ -81,10 +81,9 @@ protected:
     // The list showing every order of the bed's patient.
     void showPatient(const QString& bed)
     {
-        list->mskBedNo->setText(bed);
-        bool cancel = false;
-        list->mskBedNo_Validate(cancel);
-        ASSERT_FALSE(cancel);
+        typeIntoBox(list->mskBedNo, bed);
+        pressKey(list->mskBedNo, Qt::Key_Return);
+        ASSERT_NE(QApplication::focusWidget(), list->mskBedNo);
         list->optTypePermanent->click();
         list->optTypeAll->click();
         ASSERT_GT(grid()->Rows(), 1);
@@ -138,10 +137,9 @@ protected:
     {
         pick(e.CmbClass, "护理");
         e.cmbType->setCurrentIndex(OrderLongTerm);
-        e.ItemCode = QStringLiteral("H001");
-        e.txtOrder->setText(u8("一级护理"));
-        e.txtPerformBy->setText(GetDeptName(Demo::Dept1));
-        e.txtPerformBy->setProperty("Tag", Demo::Dept1);
+        EXPECT_TRUE(typeAndLeave(e.txtOrder, QStringLiteral("YJHL")));
+        EXPECT_EQ(e.txtOrder->text(), u8("一级护理"));
+        EXPECT_EQ(e.txtPerformBy->property("Tag").toString(), Demo::Dept1);
         e.cmbFrequency->setCurrentIndex(e.cmbFrequency->findText(QStringLiteral("qd")) >= 0
                                             ? e.cmbFrequency->findText(QStringLiteral("qd"))
                                             : 0);
@@ -589,35 +587,25 @@ TEST_F(OrderEditorTest, DoctorAndDepartmentLookedUpByInputCode)
     frmOrder& e = openNew();
     struct Case {
         QLineEdit* box;
-        std::function<void()> gotFocus;
-        std::function<void(bool&)> validate;
         const char* typed;
         bool accepted;
         const char* text;
         const char* code;
         const char* said;  // what a lookup that found nothing tells the nurse
     } cases[] = {
-        {e.txtEnterDoctor, [&] { e.txtEnterDoctor_GotFocus(); }, [&](bool& c) { e.txtEnterDoctor_Validate(c); },
-         "ZJG", true, "张建国", "0301", nullptr},  // the picker's code of a doctor is his department
-        // A nurse is no doctor.
-        {e.txtEnterDoctor, [&] { e.txtEnterDoctor_GotFocus(); }, [&](bool& c) { e.txtEnterDoctor_Validate(c); },
-         "ZM", false, "", "", "没有找到医生“ZM”，请重新输入"},
-        {e.txtEnterDoctor, [&] { e.txtEnterDoctor_GotFocus(); }, [&](bool& c) { e.txtEnterDoctor_Validate(c); },
-         "XYZ", false, "", "", "没有找到医生“XYZ”，请重新输入"},
-        {e.txtPerformBy, [&] { e.txtPerformBy_GotFocus(); }, [&](bool& c) { e.txtPerformBy_Validate(c); }, "FSK",
-         true, "放射科", "1202", nullptr},
+        // A nurse is no doctor. A refused box keeps the focus until a
+        // doctor is found.
+        {e.txtEnterDoctor, "ZM", false, "", "", "没有找到医生“ZM”，请重新输入"},
+        {e.txtEnterDoctor, "XYZ", false, "", "", "没有找到医生“XYZ”，请重新输入"},
+        {e.txtEnterDoctor, "ZJG", true, "张建国", "0301", nullptr},  // the picker's code of a doctor is his department
+        {e.txtPerformBy, "FSK", true, "放射科", "1202", nullptr},
         // An unknown department keeps the text typed and loses the code.
-        {e.txtPerformBy, [&] { e.txtPerformBy_GotFocus(); }, [&](bool& c) { e.txtPerformBy_Validate(c); },
-         "QQQQ", false, "QQQQ", "", "没有找到科室“QQQQ”，请重新输入"},
+        {e.txtPerformBy, "QQQQ", false, "QQQQ", "", "没有找到科室“QQQQ”，请重新输入"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         ui.clear();
-        c.gotFocus();
-        c.box->setText(u8(c.typed));
-        bool cancel = false;
-        c.validate(cancel);
-        EXPECT_EQ(cancel, !c.accepted);
+        EXPECT_EQ(typeAndLeave(c.box, u8(c.typed)), c.accepted);
         EXPECT_EQ(c.box->text(), u8(c.text));
         EXPECT_EQ(c.box->property("Tag").toString(), u8(c.code));
         EXPECT_EQ(ui.texts(), c.said ? QStringList{u8(c.said)} : QStringList{});
@@ -625,11 +613,9 @@ TEST_F(OrderEditorTest, DoctorAndDepartmentLookedUpByInputCode)
     // Left unchanged, or changed only by blanks: no lookup, the code stays.
     e.txtPerformBy->setText(u8("放射科"));
     e.txtPerformBy->setProperty("Tag", Demo::RadiologyDept);
-    e.txtPerformBy_GotFocus();
-    e.txtPerformBy->setText(u8(" 放射科 "));
-    bool cancel = false;
-    e.txtPerformBy_Validate(cancel);
-    EXPECT_FALSE(cancel);
+    ui.clear();
+    EXPECT_TRUE(typeAndLeave(e.txtPerformBy, u8(" 放射科 ")));
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
     EXPECT_EQ(e.txtPerformBy->property("Tag").toString(), Demo::RadiologyDept);
 }
 
@@ -708,21 +694,8 @@ protected:
         showPatient(QStringLiteral("01"));
     }
     // Types into the item box and leaves it; true when the focus may go.
-    bool typeItem(frmOrder& e, const char* typed)
-    {
-        e.txtOrder->setText(u8(typed));
-        bool cancel = false;
-        e.txtOrder_Validate(cancel);
-        return !cancel;
-    }
-    bool typeDose(frmOrder& e, const char* dose)
-    {
-        e.txtDosage_GotFocus();
-        e.txtDosage->setText(u8(dose));
-        bool cancel = false;
-        e.txtDosage_Validate(cancel);
-        return !cancel;
-    }
+    bool typeItem(frmOrder& e, const char* typed) { return typeAndLeave(e.txtOrder, u8(typed)); }
+    bool typeDose(frmOrder& e, const char* dose) { return typeAndLeave(e.txtDosage, u8(dose)); }
     static QStringList column(const frmOrder& e, int col)
     {
         QStringList texts;
@@ -973,6 +946,7 @@ TEST_F(OrderEditorItems, DrugLinePriceByChargeTypeOnEveryPath)
     } cases[] = {{"01", "retail_price"}, {"09", "purchase_price"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bed);
+        editor.reset();  // the last patient's editor closed before the next is loaded
         showPatient(QString::fromLatin1(c.bed));
         const Currency price = CCur(scalar(QStringLiteral("select %1 from phamstorenew.dbo.pham_stock_table"
                                                           " where storage = ? and pham_code = 'Y0002'")
@@ -983,19 +957,10 @@ TEST_F(OrderEditorItems, DrugLinePriceByChargeTypeOnEveryPath)
         EXPECT_EQ(Currency::fromString(column(e, CostPrice).front()), price);
         // Typed into the drug line: the pharmacy's amount, the same price.
         FlexGrid* g = e.grdOrderCosts;
-        g->setRow(1);
-        g->setCol(CostQuantity);
-        bool cancel = false;
-        e.costEntry->beforeEdit(1, CostQuantity, cancel);
-        ASSERT_FALSE(cancel);
-        g->setTextMatrix(1, CostQuantity, "2");
-        e.show();
-        g->EditCell();
-        ASSERT_TRUE(g->isEditing());
-        g->setEditText("5");
-        e.costEntry->validateEdit(1, CostQuantity, cancel);
-        EXPECT_FALSE(cancel);
-        EXPECT_EQ(g->EditText(), "5");
+        ASSERT_EQ(g->TextMatrix(1, CostQuantity), "2");
+        typeIntoCell(g, 1, CostQuantity, QStringLiteral("5"));
+        EXPECT_FALSE(g->isEditing());
+        EXPECT_EQ(g->TextMatrix(1, CostQuantity), "5");
         EXPECT_EQ(Currency::fromString(column(e, CostPrice).front()), price);
         EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
     }
@@ -1038,9 +1003,17 @@ TEST_F(OrderEditorItems, DrugWithoutAPharmacySetSaysWhereToSetIt)
     EXPECT_EQ(e.grdOrderCosts->Rows(), 1);
 
     ui.clear();
-    e.txtDosage->setText("1");
+    EXPECT_TRUE(typeAndLeave(e.txtEnterDoctor, QStringLiteral("ZJG")));
+    ASSERT_EQ(e.txtEnterDoctor->text(), u8("张建国"));
+    ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
     pick(e.cmbAdministration, "口服");
-    e.txtEnterDoctor->setText(u8("张建国"));
+    // With nowhere to dispense from, a typed dose is refused; the save's
+    // own word is asked of an order that holds one all the same.
+    EXPECT_FALSE(typeAndLeave(e.txtDosage, QStringLiteral("1")));
+    EXPECT_EQ(ui.texts(), QStringList{noPerformDeptMessage()});
+    EXPECT_TRUE(e.txtDosage->text().isEmpty());
+    e.txtDosage->setText("1");
+    ui.clear();
     const QVariant count = scalar("select count(*) from ordadm.dbo.orders");
     e.cbSave_Click();
     ASSERT_EQ(ui.shown.size(), 1u);
@@ -1279,16 +1252,18 @@ protected:
     bool edit(frmOrder& e, int row, int col, const QString& text)
     {
         FlexGrid* g = e.grdOrderCosts;
-        g->setRow(row);
-        g->setCol(col);
-        g->EditCell();
+        clickCell(g, row, col);
+        if (QApplication::focusWidget() != g)
+            return false;
+        pressKey(g, Qt::Key_F2);
         if (!g->isEditing())
             return false;
         auto* editor = qobject_cast<QLineEdit*>(g->editorWidget());
-        if (!editor)
+        if (!editor || QApplication::focusWidget() != editor)
             return false;
-        editor->setText(text);
-        pressKey(editor, Qt::Key_Return);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        typeToFocus(text);
+        pressKey(QApplication::focusWidget(), Qt::Key_Return);
         return !g->isEditing();
     }
     // A nursing order with one line of its own and one added below it.
@@ -1298,6 +1273,8 @@ protected:
         frmOrder& e = openNew();
         typeNursingOrder(e);
         e.show();
+        QApplication::setActiveWindow(&e);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&e));
         FlexGrid* g = e.grdOrderCosts;
         g->setRow(1);
         e.cbAdd_Click();
@@ -1660,7 +1637,8 @@ TEST_F(OrderEditorSave, RefusedChangeLeavesTheEditorAndTheListAsTheyWere)
     // The server refuses a patient no longer in hospital.
     store->execute(QStringLiteral("delete from inpadm.dbo.pats_in_hospital where patient_id = ?"),
                    {list->patientId()});
-    e.txtOrder->setText(u8("特级护理"));
+    ASSERT_TRUE(typeAndLeave(e.txtOrder, QStringLiteral("TJHL")));
+    ASSERT_EQ(e.txtOrder->text(), u8("特级护理"));
     e.cbSave_Click();
     EXPECT_EQ(ui.shown.size(), 1u);
     EXPECT_EQ(e.showMode, u8("修改"));
@@ -1690,7 +1668,8 @@ TEST_F(OrderEditorSave, ChangeOverAnOrderChangedElsewhereIsRefusedAndTheStoredOn
         const qint32 no = e.Orderno;
         const int rows = grid()->Rows();
         store->execute(QString::fromUtf8(c.elsewhere), {list->patientId(), no});
-        e.txtOrder->setText(u8("特级护理"));
+        ASSERT_TRUE(typeAndLeave(e.txtOrder, QStringLiteral("TJHL")));
+        ASSERT_EQ(e.txtOrder->text(), u8("特级护理"));
         e.cbSave_Click();
         ASSERT_EQ(ui.shown.size(), 1u);
         EXPECT_EQ(ui.lastText(), orderChangedElsewhereMessage(c.removed));
@@ -1706,7 +1685,8 @@ TEST_F(OrderEditorSave, ChangeOverAnOrderChangedElsewhereIsRefusedAndTheStoredOn
             // Loaded again, the stored order may be changed as it now stands.
             ui.shown.clear();
             e.cbEdit_Click();
-            e.txtOrder->setText(u8("特级护理"));
+            ASSERT_TRUE(typeAndLeave(e.txtOrder, QStringLiteral("TJHL")));
+            ASSERT_EQ(e.txtOrder->text(), u8("特级护理"));
             e.cbSave_Click();
             EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
             EXPECT_EQ(storedOrder(no, 1)["order_text"].toString(), u8("特级护理"));
@@ -1721,8 +1701,7 @@ TEST_F(OrderEditorSave, ChecksStopTheSaveWithTheirMessage)
     showPatient(QStringLiteral("01"));
     frmOrder& e = openNew();
     typeNursingOrder(e);
-    e.txtPerformBy->clear();
-    e.txtPerformBy->setProperty("Tag", QString());
+    typeIntoBox(e.txtPerformBy, QString());
     const QVariant count = scalar("select count(*) from ordadm.dbo.orders");
     e.cbSave_Click();
     EXPECT_EQ(ui.lastText(), u8("请输入执行科室"));
@@ -1864,7 +1843,8 @@ TEST_F(OrderEditorSave, ChangeRewritesItsOwnRow)
     int row = 0;
     frmOrder& e = changeSavedOrder(row);
     const qint32 no = e.Orderno;
-    e.txtOrder->setText(u8("特级护理"));
+    ASSERT_TRUE(typeAndLeave(e.txtOrder, QStringLiteral("TJHL")));
+    ASSERT_EQ(e.txtOrder->text(), u8("特级护理"));
     e.cbSave_Click();
     ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
     EXPECT_EQ(e.showMode, u8("浏览"));
@@ -1926,7 +1906,8 @@ TEST_F(OrderEditorSave, EveryKindOfSaveLeavesTheRowAFreshLoadShows)
         SCOPED_TRACE("changed main order: in its place");
         frmOrder& e = openAt(mainRow);
         e.cbEdit_Click();
-        e.txtOrder->setText(u8("特级护理"));
+        ASSERT_TRUE(typeAndLeave(e.txtOrder, QStringLiteral("TJHL")));
+        ASSERT_EQ(e.txtOrder->text(), u8("特级护理"));
         e.cbSave_Click();
         expectAsLoaded(e, mainRow);
         EXPECT_EQ(cell(mainRow, ColText), u8("特级护理"));
@@ -1959,7 +1940,7 @@ TEST_F(OrderEditorSave, EveryKindOfSaveLeavesTheRowAFreshLoadShows)
         ASSERT_TRUE(e.chkSubOrder->isChecked());
         e.cbEdit_Click();
         ASSERT_EQ(e.showMode, u8("修改"));
-        e.txtDosage->setText("2");
+        ASSERT_TRUE(typeAndLeave(e.txtDosage, QStringLiteral("2")));
         e.cbSave_Click();
         expectAsLoaded(e, afterGroup);
         EXPECT_EQ(cell(afterGroup, ColDose), "2g");
@@ -2013,7 +1994,7 @@ TEST_F(OpenedFromTheList, NewOrderIsSavedIntoTheListsGridAndTheMoneyShownAgain)
     const QString loaded = list->patientId();
     // The id box edited after the patient was loaded: the order still goes
     // to the loaded patient.
-    list->txtPatientId->setText(QStringLiteral("P9999"));
+    typeIntoBox(list->txtPatientId, QStringLiteral("P9999"));
     list->vsPatMoney->setTextMatrix(1, 12, QStringLiteral("stale"));
     Seen at;
     QString shownStart;
@@ -2083,7 +2064,8 @@ TEST_F(OpenedFromTheList, ModifiedNewOrderRewritesItsRow)
     Seen at;
     ShownModally<frmOrder> shown([&](frmOrder* e) {
         at = seen(e);
-        e->txtOrder->setText(u8("特级护理"));
+        ASSERT_TRUE(typeAndLeave(e->txtOrder, QStringLiteral("TJHL")));
+        ASSERT_EQ(e->txtOrder->text(), u8("特级护理"));
         e->cbSave_Click();
     });
     list->cbModify->click();

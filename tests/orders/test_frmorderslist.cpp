@@ -26,6 +26,7 @@
 #include "support/DisguisedTexts.h"
 #include "support/GridShown.h"
 #include "support/KeyPresses.h"
+#include "support/MouseClicks.h"
 #include "support/StoredFaults.h"
 #include "support/MessageBoxes.h"
 #include "support/ShownModally.h"
@@ -73,20 +74,10 @@ protected:
         WardWorkstationTest::TearDown();
     }
 
-    bool loadBed(const QString& bed)
-    {
-        list->mskBedNo->setText(bed);
-        bool cancel = false;
-        list->mskBedNo_Validate(cancel);
-        return cancel;
-    }
-    bool loadId(const QString& id)
-    {
-        list->txtPatientId->setText(id);
-        bool cancel = false;
-        list->txtPatientId_Validate(cancel);
-        return cancel;
-    }
+    // The bed or id typed over the box and Enter pressed; true when the box
+    // kept the focus (what was typed was refused).
+    bool loadBed(const QString& bed) { return typeAndLeave(list->mskBedNo, bed, Qt::Key_Return) == false; }
+    bool loadId(const QString& id) { return typeAndLeave(list->txtPatientId, id, Qt::Key_Return) == false; }
     // The list shown, the bed typed where it opens and Enter pressed, as the
     // nurse loads a patient; the boxes shown before are forgotten.
     void typeBedIntoShownList(const QString& bed)
@@ -276,9 +267,7 @@ TEST_F(OrdersListTest, MoneyPanelLaidOutAgainAtEachLoad)
         panel->setColWidth(col, twips);
     loadBed(QStringLiteral("01"));
     const std::unique_ptr<frmOrdersList> fresh = firstDepartmentOrdersList();
-    fresh->mskBedNo->setText(QStringLiteral("01"));
-    bool cancel = false;
-    fresh->mskBedNo_Validate(cancel);
+    ASSERT_TRUE(typeAndLeave(fresh->mskBedNo, QStringLiteral("01"), Qt::Key_Return));
     const FlexGrid* want = fresh->vsPatMoney;
     ASSERT_EQ(panel->Rows(), want->Rows());
     ASSERT_EQ(panel->Cols(), want->Cols());
@@ -487,6 +476,21 @@ TEST_F(OrdersListTest, IdLoadRefusesAnotherPatientInTheBed)
     EXPECT_TRUE(money(0).isEmpty()) << money(0).toStdString();
 }
 
+// The patient loaded by his bed keeps his orders listed when the nurse goes
+// on from the id box Enter led her to, or types his id there again.
+TEST_F(OrdersListTest, LeavingTheIdBoxKeepsThePatientsOrders)
+{
+    ASSERT_FALSE(loadBed(QStringLiteral("01")));
+    const int rows = grid()->Rows();
+    ASSERT_GT(rows, 1);
+    ASSERT_EQ(QApplication::focusWidget(), list->txtPatientId);
+    clickCell(grid(), 1, ColText);
+    EXPECT_EQ(grid()->Rows(), rows);
+    ASSERT_FALSE(loadId(Demo::PatientAllOrders));
+    EXPECT_EQ(grid()->Rows(), rows);
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+}
+
 // A lookup that fails after a patient was loaded leaves the list holding no
 // one: nothing of the last patient is shown or acted on.
 TEST_F(OrdersListTest, ALookupThatFailsLeavesNoPatient)
@@ -504,6 +508,9 @@ TEST_F(OrdersListTest, ALookupThatFailsLeavesNoPatient)
         list->close();  // the same bed is looked up again
         ASSERT_FALSE(loadBed(QStringLiteral("01")));
         ASSERT_EQ(list->patientId(), Demo::PatientAllOrders);
+        // Back in the bed box, where the nurse types the next.
+        QTest::mouseClick(list->mskBedNo, Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), list->mskBedNo);
         store->execute(QStringLiteral("alter table inpadm.patient_master rename to patient_master_away"));
         ui.clear();
         c.load();
@@ -825,7 +832,7 @@ TEST_F(OrdersListTest, KeysNeedAPatient)
     EXPECT_EQ(grid()->Rows() - 1, returned);
 
     // Blanks in the bed box: F3 refuses, F2 does not.
-    list->mskBedNo->setText(QStringLiteral("  "));
+    typeIntoBox(list->mskBedNo, QStringLiteral("  "));
     ui.clear();
     pressKey(list->mskBedNo, Qt::Key_F3);
     EXPECT_EQ(ui.shown.size(), 1u);
@@ -1115,7 +1122,7 @@ const QString StopAt = QStringLiteral("2024-03-05 14:07");
 void confirmStop(frmStopTime* dialog)
 {
     dialog->presetDoctor(u8("张建国"), Demo::Dept1);
-    dialog->txtStopTime->setText(StopAt);
+    typeIntoBox(dialog->txtStopTime, StopAt);
     dialog->cbOk_Click();
 }
 
@@ -1488,7 +1495,7 @@ TEST_F(ChangedElsewhereTest, OwnWritesAndOtherOrdersDoNotRefuse)
     // Stopped after the start the list took from its own clock.
     const auto afterVerifying = [](frmStopTime* d) {
         d->presetDoctor(u8("张建国"), Demo::Dept1);
-        d->txtStopTime->setText(gridTime(QDateTime::currentDateTime().addSecs(3600)));
+        typeIntoBox(d->txtStopTime, gridTime(QDateTime::currentDateTime().addSecs(3600)));
         d->cbOk_Click();
     };
     stoppedThroughTheDialog(list->cbStop, afterVerifying);
@@ -1682,7 +1689,7 @@ TEST_F(OrdersListTest, PrescriptionButtonOpensTheClinicalPrescriptionsForTheList
     auto* fake = new FakeClinicPrescWindow;
     registerWindow(WindowId::frmSetClinicPresc, WindowFactory{[fake]() -> QWidget* { return fake; }, {}});
     ASSERT_FALSE(loadBed(QStringLiteral("01")));
-    list->mskBedNo->setText(QStringLiteral(" 01 "));
+    typeIntoBox(list->mskBedNo, QStringLiteral(" 01 "));
     list->cmdCF->click();
     EXPECT_EQ(fake->calls, QStringList({QStringLiteral("txtBedNo=01"), QStringLiteral("TxtBedNo_Validate:1")}));
     EXPECT_TRUE(fake->isVisible());

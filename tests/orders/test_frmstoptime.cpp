@@ -4,6 +4,8 @@
 #include "servers/PickerServices.h"
 #include "servers/StaffS.h"
 #include "support/DemoStoreTest.h"
+#include "support/KeyPresses.h"
+#include "support/MouseClicks.h"
 #include "support/MessageBoxes.h"
 #include "support/ShownModally.h"
 #include "support/Utf8.h"
@@ -42,8 +44,7 @@ protected:
     // does; true when the focus left.
     bool typeDoctor(const QString& text)
     {
-        dlg->cmbStopDoctor->setFocus();
-        dlg->cmbStopDoctor->setText(text);
+        typeIntoBox(dlg->cmbStopDoctor, text);
         QTest::keyClick(dlg->cmbStopDoctor, Qt::Key_Tab);
         return !dlg->cmbStopDoctor->hasFocus();
     }
@@ -121,7 +122,7 @@ TEST_F(StopTimeDialogTest, OkRefusesWhatIsNoStopTime)
     for (const auto& c : cases) {
         open();
         dlg->presetDoctor(u8("张建国"), Demo::Dept1);
-        dlg->txtStopTime->setText(u8(c.text));
+        typeIntoBox(dlg->txtStopTime, u8(c.text));
         dlg->cbOk->click();
         EXPECT_EQ(dlg->OK, c.accepted) << c.text;
         EXPECT_EQ(dlg->isVisible(), !c.accepted) << c.text;
@@ -154,7 +155,7 @@ TEST_F(StopTimeDialogTest, OkRefusesAStopBeforeTheOrdersStart)
         open();
         dlg->presetDoctor(u8("张建国"), Demo::Dept1);
         dlg->setOrderStart(start, u8("一级护理"));
-        dlg->txtStopTime->setText(u8(c.text));
+        typeIntoBox(dlg->txtStopTime, u8(c.text));
         dlg->cbOk->click();
         EXPECT_EQ(dlg->OK, c.accepted) << c.text;
         if (c.accepted) {
@@ -259,9 +260,8 @@ TEST_F(StopTimeDialogTest, LeavingTheDoctorBoxUnchangedDoesNotSearchAgain)
 TEST_F(StopTimeDialogTest, CancelAfterChangingBothBoxesConfirmsNothing)
 {
     dlg->presetDoctor(u8("张建国"), Demo::Dept1);
-    dlg->txtStopTime->setText(QStringLiteral("2024-03-05 08:00"));
-    dlg->cmbStopDoctor->setFocus();
-    dlg->cmbStopDoctor->setText(QStringLiteral("ZQ"));
+    typeIntoBox(dlg->txtStopTime, QStringLiteral("2024-03-05 08:00"));
+    typeIntoBox(dlg->cmbStopDoctor, QStringLiteral("ZQ"));
     // Cancel is reached without checking the box.
     QTest::mouseClick(dlg->cbCancel, Qt::LeftButton);
     EXPECT_FALSE(dlg->OK);
@@ -271,7 +271,7 @@ TEST_F(StopTimeDialogTest, CancelAfterChangingBothBoxesConfirmsNothing)
 
     // Closed by its frame after a confirmation was refused: still nothing.
     open();
-    dlg->txtStopTime->setText(QStringLiteral("x"));
+    typeIntoBox(dlg->txtStopTime, QStringLiteral("x"));
     dlg->cbOk->click();
     dlg->close();
     EXPECT_FALSE(dlg->OK);
@@ -285,7 +285,7 @@ TEST_F(StopTimeDialogTest, EnterInABoxMovesOnAndConfirmsNothing)
     dlg->txtStopTime->setFocus();
     QTest::keyClick(dlg->txtStopTime, Qt::Key_Return);
     EXPECT_TRUE(dlg->cmbStopDoctor->hasFocus());
-    dlg->cmbStopDoctor->setText(QStringLiteral("ZQ"));
+    typeIntoBox(dlg->cmbStopDoctor, QStringLiteral("ZQ"));
     QTest::keyClick(dlg->cmbStopDoctor, Qt::Key_Return);
     EXPECT_TRUE(dlg->cbOk->hasFocus());
     EXPECT_EQ(dlg->cmbStopDoctor->text(), u8("赵强"));

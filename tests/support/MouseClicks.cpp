@@ -50,8 +50,16 @@ void activateWindowOf(QWidget* widget)
     QWidget* window = widget->window();
     if (QApplication::activeWindow() == window)
         return;
+    if (!window->isVisible())
+        window->show();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    // The application's active window follows the platform's only later
+    // where the window opened modally over another.
+    QApplication::setActiveWindow(window);
+    // Another window left open over it keeps it behind.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window))
+        << window->objectName().toStdString() << " stays behind "
+        << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "nothing");
 }
 
 void typeIntoBox(QWidget* box, const QString& text)
@@ -67,11 +75,16 @@ void typeIntoBox(QWidget* box, const QString& text)
         typeToFocus(text);
 }
 
-bool enterIntoBox(QWidget* box, const QString& text)
+bool typeAndLeave(QWidget* box, const QString& text, int key)
 {
     typeIntoBox(box, text);
-    pressKey(QApplication::focusWidget(), Qt::Key_Return);
+    pressKey(QApplication::focusWidget(), key);
     return !box->hasFocus();
+}
+
+bool enterIntoBox(QWidget* box, const QString& text)
+{
+    return typeAndLeave(box, text, Qt::Key_Return);
 }
 
 void clickIndicator(QAbstractButton* button)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtCore/qnamespace.h>
+
 class QAbstractButton;
 class QAbstractItemView;
 class QString;
@@ -18,8 +20,9 @@ void clickCell(QAbstractItemView* view, int row, int column);
 // Return pressed.
 void typeIntoCell(QAbstractItemView* view, int row, int column, const QString& text);
 
-// The widget's window made the active one, as the user's click into it
-// makes it, so that keys go to the widget with the focus.
+// The widget's window made the active one (shown first where it is not), as
+// the user's click into it makes it, so that keys go to the widget with the
+// focus.
 void activateWindowOf(QWidget* widget);
 
 // The box clicked (its window made the active one first), what it holds
@@ -30,6 +33,11 @@ void typeIntoBox(QWidget* box, const QString& text);
 // The text typed into the box as typeIntoBox does and Enter pressed: true
 // when the box let the focus go (a box that refuses its text keeps it).
 bool enterIntoBox(QWidget* box, const QString& text);
+
+// The text typed into the box as typeIntoBox does and the box left with the
+// key given (Tab, or Return as enterIntoBox): true when the box let the
+// focus go.
+bool typeAndLeave(QWidget* box, const QString& text, int key = Qt::Key_Tab);
 
 // A click on the round or square mark of a radio button or check box, where
 // the user's mouse chooses it (its middle may lie past its label).

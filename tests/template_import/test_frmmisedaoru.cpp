@@ -2,6 +2,7 @@
 
 #include "platform/Keys.h"
 #include "support/KeyPresses.h"
+#include "support/MouseClicks.h"
 #include "support/MessageBoxes.h"
 #include "support/ProgramFonts.h"
 #include "support/TextShown.h"
@@ -243,19 +244,17 @@ TEST_F(TemplateImportTest, TheOrderingDoctorIsLookedUpByInputCode)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        window->txtEnterDoctor_GotFocus();
-        window->txtEnterDoctor->setText(QString::fromUtf8(c.typed));
-        bool cancel = false;
-        window->txtEnterDoctor_Validate(cancel);
+        const bool left = typeAndLeave(window->txtEnterDoctor, QString::fromUtf8(c.typed));
         EXPECT_EQ(window->txtEnterDoctor->text(), QString::fromUtf8(c.doctor));
-        EXPECT_EQ(cancel, c.cancel);
+        EXPECT_EQ(left, !c.cancel);
     }
+    // The doctor the window holds, left as he is: nothing looked up.
     window->txtEnterDoctor->setText(QStringLiteral("张建国"));
-    window->txtEnterDoctor_GotFocus();
+    QTest::mouseClick(window->txtEnterDoctor, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), window->txtEnterDoctor);
     ServerTestHooks::setNotCreatable(QStringLiteral("Tarvello.StaffS"), true);
-    bool cancel = false;
-    window->txtEnterDoctor_Validate(cancel);
-    EXPECT_FALSE(cancel);
+    pressKey(window->txtEnterDoctor, Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), window->txtEnterDoctor);
     EXPECT_EQ(window->txtEnterDoctor->text(), QStringLiteral("张建国"));
     EXPECT_TRUE(pickers.shown.empty());
 }
@@ -289,7 +288,7 @@ TEST_F(TemplateImportTest, KeysOfTheWindow)
 TEST_F(TemplateImportTest, ADoubleClickOpensTheOrderInTheImportEditor)
 {
     choose(QStringLiteral("肺炎常规"));
-    window->mskStartTime->setText(QStringLiteral("2024-03-05 11:30"));
+    typeIntoBox(window->mskStartTime, QStringLiteral("2024-03-05 11:30"));
     window->flxOrderList->setRow(1);
     window->flxOrderList->setRowSel(1);
     const int before = lastOrderNo();
@@ -334,6 +333,8 @@ TEST_F(TemplateImportTest, ADoubleClickNeedsADoctorAStartTimeAndAStoredOrder)
         ui.clear();
         window->flxOrderList->setRow(c.row);
         window->flxOrderList->setRowSel(c.row);
+        // Set, not typed: the box's own lookup would keep a nurse in a
+        // blanked doctor box, and it is the double click's check asked here.
         window->txtEnterDoctor->setText(QString::fromUtf8(c.doctor));
         window->mskStartTime->setText(QString::fromUtf8(c.start));
         ShownModally<frmMiseUpdate> shown;

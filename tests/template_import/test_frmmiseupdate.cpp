@@ -703,7 +703,7 @@ TEST_F(ImportEditorTest, ARefusedSaveEntersAndRecordsNothing)
         const char* message;  // empty: any message
     };
     const std::vector<Case> cases = {
-        {"no ordering doctor", [](frmMiseUpdate& e) { e.txtEnterDoctor->clear(); }, "请输入下医嘱医生"},
+        {"no ordering doctor", [](frmMiseUpdate& e) { typeIntoBox(e.txtEnterDoctor, QString()); }, "请输入下医嘱医生"},
         {"a charge line without quantity",
          [](frmMiseUpdate& e) { e.grdOrderCosts->setTextMatrix(2, CostQuantity, QString()); },
          "第2行计价项目数量为空"},
@@ -756,8 +756,8 @@ TEST_F(ImportEditorTest, SaveOutsideEditModeSaysWhyNothingWasSaved)
     pick(e.cmbType, "临时");
     e.chkZdy->setChecked(true);
     e.chkZdy_Click();
-    e.txtOrder->setText(u8("自备药"));
-    e.txtDosage->setText("1");
+    EXPECT_TRUE(typeAndLeave(e.txtOrder, u8("自备药")));
+    EXPECT_TRUE(typeAndLeave(e.txtDosage, QStringLiteral("1")));
     e.cmbAdministration->setCurrentIndex(0);
     ui.clear();
     e.cbSave_Click();
@@ -793,11 +793,7 @@ TEST_F(ImportEditorTest, TextThatNamesNoItemIsRefused)
     frmMiseUpdate& e = openAt(2, 1);
     e.cbEdit_Click();
     pick(e.CmbClass, "处置");
-    e.txtOrder_GotFocus();
-    e.txtOrder->setText("zzzzqq");
-    bool cancel = false;
-    e.txtOrder_Validate(cancel);
-    EXPECT_TRUE(cancel);
+    EXPECT_FALSE(typeAndLeave(e.txtOrder, QStringLiteral("zzzzqq")));
     EXPECT_TRUE(e.txtOrder->text().isEmpty());
     EXPECT_TRUE(e.ItemCode.isEmpty());
 }

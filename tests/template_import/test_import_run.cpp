@@ -1,5 +1,7 @@
 #include "TemplateImportSupport.h"
 
+#include "support/KeyPresses.h"
+#include "support/MouseClicks.h"
 #include "support/FailingConnection.h"
 #include "template_import/ImportRun.h"
 #include "template_import/ImportedOrders.h"
@@ -36,12 +38,12 @@ QString line(int row, const QString& text, const char* reason)
 TEST_F(TemplateImportTest, ImportingATemplateEntersItsOrdersWithTheirMainAndSubNumbers)
 {
     choose(QStringLiteral("肺炎常规"));
-    window->mskStartTime->setText(QStringLiteral("2024-03-05 11:30"));
+    typeIntoBox(window->mskStartTime, QStringLiteral("2024-03-05 11:30"));
     FlexGrid orderList;
     orderList.setRows(9);
     window->openFor(handOver(), &rows, &orderList);
     choose(QStringLiteral("肺炎常规"));
-    window->mskStartTime->setText(QStringLiteral("2024-03-05 11:30"));
+    typeIntoBox(window->mskStartTime, QStringLiteral("2024-03-05 11:30"));
     const int before = lastOrderNo();
 
     window->cmdSelect_Click();
@@ -112,7 +114,7 @@ TEST_F(TemplateImportTest, EveryDemoTemplateImportsWhole)
         SCOPED_TRACE(name.toStdString());
         ui.clear();
         choose(name);
-        window->mskStartTime->setText(QStringLiteral("2024-03-05 11:30"));
+        typeIntoBox(window->mskStartTime, QStringLiteral("2024-03-05 11:30"));
         const int orders = window->flxOrderList->Rows() - 1;
         ASSERT_GT(orders, 0);
         const int before = lastOrderNo();
@@ -451,7 +453,7 @@ TEST_F(ImportCasesTest, AnImportedDrugOrderIsStoredColumnByColumnAsTheTemplateGi
     store->execute(QStringLiteral("insert into ordadm.mise_order_costs values ('99', 1, 1, 4, 'A', 'Y0004',"
                                   " '5%葡萄糖注射液', '250ml', '瓶', 1, 3, '0')"));
     reopen();
-    window->mskStartTime->setText(QStringLiteral("2024-03-05 11:30"));
+    typeIntoBox(window->mskStartTime, QStringLiteral("2024-03-05 11:30"));
     window->cmdSelect_Click();
     const int no = lastOrderNo() + 1;
 
@@ -542,6 +544,8 @@ TEST_F(TemplateImportTest, NoDoctorOrNoValidStartTimeStopsTheRunBeforeItStarts)
         SCOPED_TRACE(c.box);
         ui.clear();
         window->cmdSelect_Click();
+        // Set, not typed: the box's own lookup would keep a nurse in a
+        // blanked doctor box, and it is the run's check asked here.
         window->txtEnterDoctor->setText(QString::fromUtf8(c.doctor));
         window->mskStartTime->setText(QString::fromUtf8(c.start));
         ServerTestHooks::setNotCreatable(QStringLiteral("DunmorrowVC.MisOrdorCostsVC"), true);

@@ -75,14 +75,7 @@ protected:
         e.isActive = true;
         return e;
     }
-    void typeItem(const char* text)
-    {
-        editor->txtOrder_GotFocus();
-        editor->txtOrder->setText(u8(text));
-        bool cancel = false;
-        editor->txtOrder_Validate(cancel);
-        ASSERT_FALSE(cancel);
-    }
+    void typeItem(const char* text) { ASSERT_TRUE(typeAndLeave(editor->txtOrder, u8(text))); }
     // A new long-term drug order of the drug typed.
     frmMiseAdd& newDrugOrder(const char* typed)
     {
@@ -94,11 +87,7 @@ protected:
     }
     void typeDepartment(const char* text)
     {
-        editor->txtPerformBy_GotFocus();
-        editor->txtPerformBy->setText(u8(text));
-        bool cancel = false;
-        editor->txtPerformBy_Validate(cancel);
-        ASSERT_FALSE(cancel);
+        ASSERT_TRUE(typeAndLeave(editor->txtPerformBy, u8(text)));
         ASSERT_FALSE(editor->txtPerformBy->property("Tag").toString().isEmpty());
     }
     QVariant stored(const char* column, int orderNo, int subNo = 1)
@@ -296,10 +285,8 @@ TEST_F(TemplateEditorTest, ServersThatCannotBeCreatedAreToldInTheWindowsOwnWords
     const auto typeItemUnchecked = [this] {
         frmMiseAdd& e = openNew();
         pick(e.CmbClass, "护理");
-        e.txtOrder_GotFocus();
-        e.txtOrder->setText(QStringLiteral("TJHL"));
-        bool cancel = false;
-        e.txtOrder_Validate(cancel);
+        typeIntoBox(e.txtOrder, QStringLiteral("TJHL"));
+        pressKey(e.txtOrder, Qt::Key_Tab);
     };
     const struct {
         const char* progId;
@@ -357,7 +344,7 @@ TEST_F(TemplateEditorTest, NewOrderIsStoredWithItsLinesAndAppendedToTheList)
     typeDepartment("NKY");
     pick(e.cmbFrequency, "bid");
     EXPECT_EQ(e.grdOrderCosts->TextMatrix(1, 4), "2");
-    e.txtOthers->setText(u8("每两小时巡视"));
+    typeIntoBox(e.txtOthers, u8("每两小时巡视"));
     e.cbSave_Click();
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
     EXPECT_EQ(e.showMode, u8("浏览"));
@@ -423,7 +410,7 @@ TEST_F(TemplateEditorTest, ChangedOrderReplacesItsStoredRowAndItsListRow)
     e.cbEdit_Click();
     EXPECT_EQ(e.showMode, u8("修改"));
     pick(e.cmbFrequency, "tid");
-    e.txtOthers->setText(u8("晨间护理"));
+    typeIntoBox(e.txtOthers, u8("晨间护理"));
     e.cbSave_Click();
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
     EXPECT_EQ(e.showMode, u8("浏览"));
@@ -579,11 +566,7 @@ TEST_F(TemplateEditorTest, DrugOrderTakesItsLineDepartmentAndDispensedUnits)
     EXPECT_TRUE(chargeLines(*editor)[0].startsWith(u8("西药|头孢曲松钠|1g|支||Y0002|A|"))) << chargeLines(*editor)[0].toStdString();
     EXPECT_EQ(e.cmbBillAttr->currentText(), u8("正常计价"));
 
-    e.txtDosage_GotFocus();
-    e.txtDosage->setText("2");
-    bool cancel = false;
-    e.txtDosage_Validate(cancel);
-    EXPECT_FALSE(cancel);
+    EXPECT_TRUE(typeAndLeave(e.txtDosage, QStringLiteral("2")));
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
     pick(e.cmbAdministration, "静脉滴注");
     ASSERT_EQ(chargeLines(*editor).size(), 3);  // the route's infusion and giving set
@@ -727,7 +710,7 @@ TEST_F(TemplateEditorTest, LeavingAChangedEntryAsksFirst)
              frmMiseAdd& e = openAt(1);
              e.show();
              e.cbEdit_Click();
-             e.txtOthers->setText(u8("晨间护理"));
+             typeIntoBox(e.txtOthers, u8("晨间护理"));
              return e;
          }},
     };
@@ -776,7 +759,7 @@ TEST_F(TemplateEditorTest, LeavingAnUnchangedEntryAsksNothing)
              frmMiseAdd& e = openAt(1);
              e.show();
              e.cbEdit_Click();
-             e.txtOthers->setText(u8("晨间护理"));
+             typeIntoBox(e.txtOthers, u8("晨间护理"));
              e.cbSave_Click();
              EXPECT_EQ(e.showMode, u8("浏览"));
              return e;

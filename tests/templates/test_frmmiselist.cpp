@@ -2,6 +2,7 @@
 
 #include "servers/OrdersRule.h"
 #include "support/KeyPresses.h"
+#include "support/MouseClicks.h"
 #include "support/MessageBoxes.h"
 #include "support/ShownModally.h"
 #include "support/Utf8.h"
@@ -339,10 +340,8 @@ TEST_F(Templates, AddedTemplateGoesToTheEndOfTheListChosenAndEmpty)
     EXPECT_FALSE(list->cmdMCancel->isHidden());
     EXPECT_TRUE(list->cmdMAdd->isHidden());
     EXPECT_EQ(list->grdOrderList->Rows(), 1);
-    list->txtName_GotFocus();
-    list->txtName->setText(u8("心衰常规护理方案"));
-    bool cancel = false;
-    list->txtName_Validate(cancel);
+    typeIntoBox(list->txtName, u8("心衰常规护理方案"));
+    pressKey(list->txtName, Qt::Key_Tab);
     EXPECT_EQ(list->TxtInput->text(), "XSCGHL");
     list->cmdMSave->click();
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
@@ -366,8 +365,8 @@ TEST_F(Templates, SavingWithoutNameOrInputCodeRefusesAndGoesBackToBrowsing)
         SCOPED_TRACE(c.message);
         ui.clear();
         list->cmdMAdd->click();
-        list->txtName->setText(u8(c.name));
-        list->TxtInput->setText(u8(c.input));
+        typeIntoBox(list->txtName, u8(c.name));
+        typeIntoBox(list->TxtInput, u8(c.input));
         list->cmdMSave->click();
         ASSERT_EQ(ui.shown.size(), 1u);
         EXPECT_EQ(ui.shown[0].text, u8(c.message));
@@ -383,10 +382,8 @@ TEST_F(Templates, RenamedTemplateKeepsItsNumberAndRow)
     list->cmdMUpdate->click();
     EXPECT_EQ(list->EditState(), u8("编辑"));
     EXPECT_TRUE(list->TxtInput->isEnabled());
-    list->txtName_GotFocus();
-    list->txtName->setText(u8("糖尿病护理"));
-    bool cancel = false;
-    list->txtName_Validate(cancel);
+    typeIntoBox(list->txtName, u8("糖尿病护理"));
+    pressKey(list->txtName, Qt::Key_Tab);
     list->cmdMSave->click();
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_EQ(ui.shown[0].text, u8("修改成功！"));
@@ -402,7 +399,7 @@ TEST_F(Templates, RenamingATemplateDeletedElsewhereReportsItAndChangesNoRow)
     choose(2);
     list->cmdMUpdate->click();
     OrdersRule().MiseOrderTempleDelete("2", 0, 0);
-    list->txtName->setText(u8("糖尿病护理"));
+    typeIntoBox(list->txtName, u8("糖尿病护理"));
     list->cmdMSave->click();
     EXPECT_TRUE(oneCriticalBox(ui));
     EXPECT_TRUE(ui.shown[0].text.contains(u8("不存在"))) << ui.shown[0].text.toStdString();
@@ -441,34 +438,24 @@ TEST_F(Templates, DeletedTemplateGoesWithAllItsOrdersAndLines)
 
 TEST_F(Templates, TemplateChosenByTypingItsName)
 {
-    list->txtName_GotFocus();
-    list->txtName->setText(u8("糖尿"));
-    bool cancel = false;
-    list->txtName_Validate(cancel);
-    EXPECT_FALSE(cancel);
+    EXPECT_TRUE(typeAndLeave(list->txtName, u8("糖尿")));
     EXPECT_TRUE(pickers.shown.empty());
     EXPECT_EQ(list->templateNo(), "2");
     EXPECT_EQ(list->TxtInput->text(), "TNBCG");
     EXPECT_EQ(orderRows().size(), 3);
 
     // Several matches open the picker; leaving it empties the box.
-    list->txtName_GotFocus();
-    list->txtName->setText(u8("常规"));
     pickers.queueCode(std::nullopt);
-    list->txtName_Validate(cancel);
+    const bool left = typeAndLeave(list->txtName, u8("常规"));
     ASSERT_EQ(pickers.shown.size(), 1u);
     EXPECT_EQ(pickers.shown[0].column("MiseOrdTemName").size(), 3);
-    EXPECT_TRUE(cancel);
+    EXPECT_FALSE(left);
     EXPECT_EQ(list->txtName->text(), "");
     EXPECT_EQ(list->templateNo(), "");
 
     // A name that finds nothing empties the box too, saying what was typed.
-    cancel = false;
     ui.clear();
-    list->txtName_GotFocus();
-    list->txtName->setText(u8("没有这个模板"));
-    list->txtName_Validate(cancel);
-    EXPECT_TRUE(cancel);
+    EXPECT_FALSE(typeAndLeave(list->txtName, u8("没有这个模板")));
     EXPECT_EQ(list->txtName->text(), "");
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_TRUE(ui.shown[0].text.contains(u8("没有这个模板"))) << ui.shown[0].text.toStdString();
@@ -608,7 +595,7 @@ TEST_F(Templates, NewOrderLeftUnsavedStoresNothing)
         EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
     }
     ShownModally<frmMiseAdd> typed([&](frmMiseAdd* e) {
-        e->txtOthers->setText(u8("每两小时巡视"));
+        typeIntoBox(e->txtOthers, u8("每两小时巡视"));
         ui.queueAnswer(vbYes);
         e->cbExit->click();
     });

@@ -279,6 +279,7 @@ void frmPrintOrder::loadSettings()
     loadingSettings_ = false;
     OrderSheet::storeSetting(QStringLiteral("打印方式"), a4 ? 1 : 2);
     txtDYHS->setText(QString::number(gSysParam.PrintLines));
+    linesTaken_ = gSysParam.PrintLines;
     const std::pair<QCheckBox*, qint16> boxes[] = {
         {chkHX, gSysParam.LongRule},        {chkLSHX, gSysParam.TempRule},
         {chkZXSJ, gSysParam.LongExecTime},  {chkLZXSJ, gSysParam.TempExecTime},
@@ -600,8 +601,11 @@ void frmPrintOrder::txtDYHS_Change()
 void frmPrintOrder::txtDYHS_Validate(bool& cancel)
 {
     const qint16 mode = optA4->isChecked() ? 1 : 2;
-    if (OrderSheet::linesPerPage(txtDYHS->text(), mode))
+    if (const auto lines = OrderSheet::linesPerPage(txtDYHS->text(), mode)) {
+        linesTaken_ = *lines;
         return;
+    }
+    guarded([&] { OrderSheet::storeSetting(QStringLiteral("打印行数"), linesTaken_); });
     MsgBox(OrderSheet::linesPerPageRefusal(mode), vbExclamation, PrintOrderTitle);
     cancel = true;
 }
@@ -619,6 +623,7 @@ void frmPrintOrder::cmdSave_Click()
     guarded([&] {
         OrderSheet::storeSetting(QStringLiteral("打印方式"), mode);
         OrderSheet::storeSetting(QStringLiteral("打印行数"), *lines);
+        linesTaken_ = *lines;
         const std::pair<QCheckBox*, const char*> order[] = {
             {chkHX, "长期医嘱打横线"},       {chkLSHX, "临时医嘱打横线"},   {chkLZXSJ, "临时医嘱打印执行时间"},
             {chkNotPrintNurse, "不打印护士签名"}, {chkZXSJ, "长期医嘱打印执行时间"}, {chkNoPrintDoctor, "不打印医生签名"},

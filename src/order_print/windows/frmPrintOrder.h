@@ -165,4 +165,7 @@ private:
     ValidateGuard* guard_ = nullptr;
     bool loaded_ = false;
     bool loadingSettings_ = false;
+    // The lines per page last taken: the keys of an entry then refused may
+    // have stored a number on the way (the 2 of a 29), which goes back.
+    qint16 linesTaken_ = 0;
 };

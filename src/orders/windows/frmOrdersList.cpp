@@ -709,6 +709,9 @@ void frmOrdersList::txtPatientId_Validate(bool& cancel)
         // The bed is looked up in the patient's own ward, whichever
         // department the combo shows, so that a patient of another ward is
         // not met by the empty-bed message or another patient's header.
+        // His orders were let go above: the bed is looked up even where it
+        // is the one last loaded, or the list would stay empty.
+        mLastBedNo.clear();
         bool bedCancel = true;
         if (!mskBedNo->text().isEmpty())
             loadBedPatient(GetWardByDept(found->deptCode), found, bedCancel);
