@@ -32,7 +32,9 @@ QString billAmountText(const BillLine& line, BillLine::Amount amount)
 
 QString billTimeText(const BillLine& line)
 {
-    return line.time.toString(u"yyyy-MM-dd HH:mm:ss");
+    if (!line.time.date.isValid())
+        return QString();
+    return line.time.date.toString(u"yyyy-MM-dd") + u' ' + line.time.time.toString(u"HH:mm:ss");
 }
 
 BillLines readBillLines(InpBillDetails& server, const QString& patientId, qint16 visitId,
@@ -72,7 +74,7 @@ BillLines readBillLines(InpBillDetails& server, const QString& patientId, qint16
         line.orderedBy = row.Text(Ordered);
         name(read.names.departments, line.orderedBy, GetDeptName);
         line.operatorName = row.Text(Operator);
-        line.time = row.Date(Time);
+        line.time = row.DateParts(Time);
         line.itemNo = row.Lng(ItemNo);
         line.itemCode = row.Text(ItemCode);
         line.inpClass = row.Text(InpClass);

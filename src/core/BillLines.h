@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/DateText.h"
 #include "platform/Currency.h"
 
 #include <QDateTime>
@@ -29,7 +30,9 @@ struct BillLine
     QString performedBy;
     QString orderedBy;
     QString operatorName;
-    QDateTime time;          // the billing time
+    // The billing time as stored: the lists only show it, so no local
+    // date-time is made of each line's.
+    DateText::DateAndTime time;
     qint32 itemNo = 0;
     QString itemCode;
     QString inpClass;
