@@ -4,6 +4,7 @@
 #include "servers/InpBillDetails.h"
 #include "servers/InpBilling.h"
 #include "platform/StoredValues.h"
+#include "platform/VbValue.h"
 #include "servers/RowShape.h"
 
 #include <cmath>
@@ -32,7 +33,26 @@ QString billAmountText(const BillLine& line, BillLine::Amount amount)
 
 QString billTimeText(const BillLine& line)
 {
-    return line.time.toString(u"yyyy-MM-dd HH:mm:ss");
+    if (!line.time.date.isValid())
+        return QString();
+    return line.time.date.toString(u"yyyy-MM-dd") + u' ' + line.time.time.toString(u"HH:mm:ss");
+}
+
+BillNames BillNames::ofDictionaries()
+{
+    BillNames names;
+    for (const PriceClass& c : gPriceClasses)
+        if (!names.classes.contains(c.ClassCode))
+            names.classes.insert(c.ClassCode, c.ClassName);
+    names.departments = deptNamesByCode();
+    return names;
+}
+
+QString BillNames::departmentName(const QString& code) const
+{
+    if (Trim(code).isEmpty())
+        return QString();
+    return departments.value(code.toUpper());
 }
 
 BillLines readBillLines(InpBillDetails& server, const QString& patientId, qint16 visitId,
@@ -43,16 +63,12 @@ BillLines readBillLines(InpBillDetails& server, const QString& patientId, qint16
     enum { Class, Name, Spec, Unit, Amount, Costs, Charges, Performed, Ordered, Operator, Time, ItemNo, ItemCode,
            InpClass, Rcpt, RedNo, Price };
     BillLines read;
-    auto name = [](QHash<QString, QString>& names, const QString& code, QString (*lookUp)(const QString&)) {
-        if (!names.contains(code))
-            names.insert(code, lookUp(code));
-    };
+    read.names = BillNames::ofDictionaries();
     server.eachFind(patientId, visitId, start, end, classCode, [&](RowShape::ShapedRow& row) {
         BillLine& line = read.lines.emplace_back();
         // The fields in Finds' order, so that a failing one is met as the
         // set's reader meets it.
         line.classCode = row.Text(Class);
-        name(read.names.classes, line.classCode, GetPriceClassName);
         line.itemName = row.Text(Name);
         line.itemSpec = row.Text(Spec);
         line.units = row.Text(Unit);
@@ -68,11 +84,9 @@ BillLines readBillLines(InpBillDetails& server, const QString& patientId, qint16
         line.costs = amount(Costs, BillLine::Costs);
         line.charges = amount(Charges, BillLine::Charges);
         line.performedBy = row.Text(Performed);
-        name(read.names.departments, line.performedBy, GetDeptName);
         line.orderedBy = row.Text(Ordered);
-        name(read.names.departments, line.orderedBy, GetDeptName);
         line.operatorName = row.Text(Operator);
-        line.time = row.Date(Time);
+        line.time = row.DateParts(Time);
         line.itemNo = row.Lng(ItemNo);
         line.itemCode = row.Text(ItemCode);
         line.inpClass = row.Text(InpClass);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/DateText.h"
 #include "platform/Currency.h"
 
 #include <QDateTime>
@@ -29,7 +30,9 @@ struct BillLine
     QString performedBy;
     QString orderedBy;
     QString operatorName;
-    QDateTime time;          // the billing time
+    // The billing time as stored: the lists only show it, so no local
+    // date-time is made of each line's.
+    DateText::DateAndTime time;
     qint32 itemNo = 0;
     QString itemCode;
     QString inpClass;
@@ -45,16 +48,23 @@ struct BillLine
 // its memory (see BillLines).
 Q_DECLARE_TYPEINFO(BillLine, Q_RELOCATABLE_TYPE);
 
-// The names of the codes the lines carry, each code named once as the lines
-// were read: a hundred thousand lines of a long stay carry a handful.
+// The names of the codes the lines carry: every price-item class and
+// department the dictionaries hold, named once for all the lines read
+// rather than line by line (a hundred thousand lines of a long stay).
 struct BillNames
 {
-    QHash<QString, QString> classes;      // price-item class code -> name
-    QHash<QString, QString> departments;  // department code -> name
+    QHash<QString, QString> classes;      // price-item class code -> name, as GetPriceClassName names it
+    QHash<QString, QString> departments;  // department code in capitals -> name (deptNamesByCode)
+
+    static BillNames ofDictionaries();
 
     QString className(const BillLine& line) const { return classes.value(line.classCode); }
-    QString performedName(const BillLine& line) const { return departments.value(line.performedBy); }
-    QString orderedName(const BillLine& line) const { return departments.value(line.orderedBy); }
+    QString performedName(const BillLine& line) const { return departmentName(line.performedBy); }
+    QString orderedName(const BillLine& line) const { return departmentName(line.orderedBy); }
+
+private:
+    // As GetDeptName names the code.
+    QString departmentName(const QString& code) const;
 };
 
 // The lines read and their codes' names. The lines stream in without a

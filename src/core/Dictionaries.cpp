@@ -248,6 +248,21 @@ QString GetDeptName(const QString& code)
     return QString();
 }
 
+QHash<QString, QString> deptNamesByCode()
+{
+    QHash<QString, QString> names;
+    try {
+        for (qint32 i = 1; i <= gDeptCount; ++i) {
+            const QString code = gDepts.at(2, i).toString().toUpper();
+            if (!names.contains(code))
+                names.insert(code, gDepts.at(1, i).toString());
+        }
+    } catch (...) {
+        ShowError(currentError());
+    }
+    return names;
+}
+
 QString GetPriceClassName(const QString& code)
 {
     // Never reports: the windows call it while they fill lists, and an

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <cstddef>
@@ -114,6 +115,10 @@ void LoadFreqAndAdministration();
 // Codes compared upper-cased, untrimmed; a blank code gives empty text at once.
 // A failure is reported and gives empty text.
 QString GetDeptName(const QString& code);
+// Every department's name by its code in capitals, as GetDeptName finds
+// it (the first of a code listed twice): for a list that names the
+// departments of many lines, once for all of them.
+QHash<QString, QString> deptNamesByCode();
 // Exact, case-sensitive; never reports anything, also before loading.
 QString GetPriceClassName(const QString& code);
 // Exact text comparisons.

@@ -88,6 +88,15 @@ bool RowCells::text(int column, QString& out) { return valueAs(value(column), ou
 bool RowCells::money(int column, Currency& out) { return valueAs(value(column), out); }
 bool RowCells::integer(int column, qlonglong& out) { return valueAs(value(column), out); }
 bool RowCells::real(int column, double& out) { return valueAs(value(column), out); }
+
+bool RowCells::dateAndTime(int column, DateText::DateAndTime& out)
+{
+    QDateTime d;
+    if (!valueAs(value(column), d))
+        return false;
+    out = {d.date(), d.time()};
+    return true;
+}
 QString RowCells::origin(int) { return QString(); }
 
 namespace {

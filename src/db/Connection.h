@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/DateText.h"
 #include "db/Recordset.h"
 
 #include <QDateTime>
@@ -27,6 +28,9 @@ public:
     virtual bool money(int column, Currency& out);
     virtual bool integer(int column, qlonglong& out);
     virtual bool real(int column, double& out);
+    // The same for a date-time, its date and time as value() would give
+    // them, without a local date-time made of them.
+    virtual bool dateAndTime(int column, DateText::DateAndTime& out);
     // Where the cell's column is stored (see Recordset::columnOrigin); empty
     // where the connection does not tell.
     virtual QString origin(int column);

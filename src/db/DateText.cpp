@@ -157,16 +157,10 @@ std::optional<QString> normalise(const QString& text)
 
 namespace {
 
-struct Stored
-{
-    QDate date;
-    QTime time;
-};
-
 // The date and time of the stored form "YYYY-MM-DD HH:MM:SS"; t(i) is the
 // text's character i (of a QString or of the store's bytes).
 template <class CharAt>
-std::optional<Stored> storedOf(CharAt t, qsizetype size)
+std::optional<DateAndTime> storedOf(CharAt t, qsizetype size)
 {
     const auto digit = [&](qsizetype i) { return t(i) >= '0' && t(i) <= '9'; };
     const auto num = [&](qsizetype i, qsizetype n) {
@@ -184,10 +178,10 @@ std::optional<Stored> storedOf(CharAt t, qsizetype size)
     const QTime tm(num(11, 2), num(14, 2), num(17, 2));
     if (!d.isValid() || !tm.isValid())
         return std::nullopt;
-    return Stored{d, tm};
+    return DateAndTime{d, tm};
 }
 
-std::optional<QDateTime> localTime(const std::optional<Stored>& stored)
+std::optional<QDateTime> localTime(const std::optional<DateAndTime>& stored)
 {
     if (!stored)
         return std::nullopt;
@@ -201,9 +195,14 @@ std::optional<QDateTime> parseStored(QStringView t)
     return localTime(storedOf([t](qsizetype i) { return t[i].unicode(); }, t.size()));
 }
 
+std::optional<DateAndTime> storedDateAndTime(const char* text, int bytes)
+{
+    return storedOf([text](qsizetype i) { return text[i]; }, bytes);
+}
+
 std::optional<QDateTime> parseStored(const char* text, int bytes)
 {
-    return localTime(storedOf([text](qsizetype i) { return text[i]; }, bytes));
+    return localTime(storedDateAndTime(text, bytes));
 }
 
 void readLocalZoneOnce()

@@ -33,6 +33,18 @@ std::optional<QDateTime> parseStored(QStringView text);
 // The same of the store's bytes of a text.
 std::optional<QDateTime> parseStored(const char* text, int bytes);
 
+// A date and a time of day as a text gives them, before any time zone is
+// applied: for a list that only shows them, to which making a local
+// date-time (a call into the C library's zone rules) adds nothing.
+struct DateAndTime
+{
+    QDate date;
+    QTime time;
+};
+// The stored form's date and time, of the store's bytes; nullopt for
+// anything else.
+std::optional<DateAndTime> storedDateAndTime(const char* text, int bytes);
+
 // Makes the C library read the local time zone once. Every stored date
 // becomes a local date-time, and with TZ unset glibc looks at /etc/localtime
 // again on each conversion (a file-system call per value read). Naming that

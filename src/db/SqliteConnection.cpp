@@ -1025,6 +1025,21 @@ struct SqliteConnection::Cells final : RowCells
         return true;
     }
 
+    bool dateAndTime(int column, DateText::DateAndTime& out) override
+    {
+        if (kindAt(column) == Kind::DateTime) {
+            sqlite3_value* v = cellAt(column);
+            if (sqlite3_value_type(v) == SQLITE_TEXT) {
+                const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+                if (const auto stored = DateText::storedDateAndTime(p, sqlite3_value_bytes(v))) {
+                    out = *stored;
+                    return true;
+                }
+            }
+        }
+        return RowCells::dateAndTime(column, out);
+    }
+
 private:
     QString origin(int column) override { return shape_.origins.value(column); }
 

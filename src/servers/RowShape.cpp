@@ -323,6 +323,15 @@ Currency ShapedRow::Cur(int field)
 }
 QDateTime ShapedRow::Date(int field) { return FieldValue::Date(shaped(field)); }
 
+DateText::DateAndTime ShapedRow::DateParts(int field)
+{
+    const int c = plainColumn(field, int(Conversion::DateTime));
+    if (DateText::DateAndTime parts; c >= 0 && cells_.dateAndTime(c, parts))
+        return parts;
+    const QDateTime d = Date(field);
+    return {d.date(), d.time()};
+}
+
 
 void eachRow(Connection& connection, const QString& sql, const QVariantList& params, const QList<Column>& columns,
              const std::function<void(const QStringList& names)>& fields,

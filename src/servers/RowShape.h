@@ -72,6 +72,8 @@ public:
     double Dbl(int field);
     Currency Cur(int field);
     QDateTime Date(int field);
+    // Date's date and time, for a caller that only shows them.
+    DateText::DateAndTime DateParts(int field);
     QVariant Value(int field);  // the shaped value itself
     // Shapes every field, failing as project fails on the row (the first
     // field in order that fails): for a caller that passes a row over.

@@ -129,8 +129,8 @@ TEST_F(FeeServer, GridLinesOfRepeatedValuesShowEachLinesOwn)
 // What a line shows in each of the grid's cells, over the values that a
 // line's texts are made from differently: Chinese and characters beyond the
 // Basic Multilingual Plane, long texts, NULLs, codes without a name, money
-// that does not divide evenly, quantities with decimals, negative lines and a
-// time at midnight.
+// that does not divide evenly, quantities with decimals, negative lines, a
+// time at midnight and codes that name nothing as typed.
 TEST_F(FeeServer, GridLinesShowEachValueAsItsCell)
 {
     const QVariant null;
@@ -149,6 +149,9 @@ TEST_F(FeeServer, GridLinesShowEachValueAsItsCell)
         {"15", "Z", QStringLiteral("\U00020000药"), "x", "0.1", "ml", "0.05", "0.05", "2024-03-10 11:11:11", "9999",
          "9998", "N003"},
         {"16", "A", longName, "", "0", "片", "3", "0", "2024-03-10 23:59:59", "1101", "0301", "N001"},
+        // Codes named only as typed: a class in the wrong case, a department
+        // with a blank after it, a blank one.
+        {"17", "a", "青霉素", "", "1", "支", "1", "1", "2024-03-10 23:59:59", "1101 ", " ", "N001"},
     };
     for (const auto& l : lines)
         store->execute(QStringLiteral("insert into inpbill.dbo.inp_bill_detail (item_no, item_class, item_name,"
@@ -164,6 +167,7 @@ TEST_F(FeeServer, GridLinesShowEachValueAsItsCell)
         QStringLiteral("||||5.0000|1|5||||2024-03-10 10:00:00"),
         QStringLiteral("其他|\U00020000药|x|ml|0.5000|0.1|0.05|||N003|2024-03-10 11:11:11"),
         QStringLiteral("西药|") + longName + QStringLiteral("||片|3.0000|0|0|西药房|内科一|N001|2024-03-10 23:59:59"),
+        QStringLiteral("|青霉素||支|1.0000|1|1|||N001|2024-03-10 23:59:59"),
     };
     InpBillDetails server;
     for (int reading = 1; reading <= 2; ++reading) {
