@@ -2,21 +2,20 @@
 
 #include "core/Dictionaries.h"
 #include "core/SharedRecords.h"
-#include "support/DemoStoreTest.h"
+#include "support/ProgramFolderTest.h"
 
 #include <QStringList>
 
-// The demo store with the ward 0300 as the workstation's, its dictionaries
+// The demo store, in a program folder of its own, with the ward 0300 as the workstation's, its dictionaries
 // loaded, and a template of our own (number 90, after the demo's 1 and 2)
 // whose items are one priced treatment (2 of it, performed by 0301), one
 // item the price list no longer has, and one free item (price 0).
-class ChargeTemplateStore : public DemoStoreTest
+class ChargeTemplateStore : public ProgramFolderTest
 {
 protected:
     void SetUp() override
     {
-        DemoStoreTest::SetUp();
-        resetSharedRecords();
+        ProgramFolderTest::SetUp();
         gSysParam.Ward_Code = QStringLiteral("0300");
         InitDeptArray();
         GetPriceItems();
@@ -45,8 +44,7 @@ protected:
 
     void TearDown() override
     {
-        resetSharedRecords();
-        DemoStoreTest::TearDown();
+        ProgramFolderTest::TearDown();
     }
 
     // The templates of the ward as the store holds them: "number|name".

@@ -49,15 +49,12 @@ protected:
     void SetUp() override
     {
         ChargeTemplateStore::SetUp();
-        ASSERT_TRUE(programDir.isValid());
-        setProgramFolderForTests(programDir.path());
         open();
     }
 
     void TearDown() override
     {
         sheet.reset();
-        setProgramFolderForTests(QString());
         ChargeTemplateStore::TearDown();
     }
 
@@ -105,7 +102,6 @@ protected:
         grid().setTextMatrix(1, DeptCode, QStringLiteral("0301"));
     }
 
-    QTemporaryDir programDir;
     UiRecorder ui;
     PickerRecorder pickers;
     std::unique_ptr<frmsetsheet> sheet;
