@@ -194,13 +194,13 @@ void LoadChargeTypes()
         // Every field of the table comes; the two kept are found by name at
         // the first row (a table without rows asks for none).
         static constexpr const char* kept[] = {"charge_type_name", "color_property"};
-        QStringList names;
+        FieldNames names;
         std::vector<int> at;
         fillFrom<RowCells>(
             gChargeTypes, 2, 1,
             [&](auto&& row) {
                 sql->EachRowOfSQLText(QStringLiteral("select * from hiscomm.dbo.charge_type_dict"), {},
-                                      [&](const QStringList& fields) { names = fields; }, row);
+                                      [&](const FieldNames& fields) { names = fields; }, row);
             },
             [&](RowCells& row, int f) {
                 if (at.empty())

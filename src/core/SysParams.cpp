@@ -386,21 +386,34 @@ void GetNurseStationParams(SysParam& R)
         static const QString statement =
             QStringLiteral("select * from ") + ParamTable + QStringLiteral(" where parame_name like '护士工作站%'");
         rs = sql->ExecuteSQLText(statement);
+        // Each name's first row, found in one pass over the rows, the names
+        // compared as the store compares texts (without regard to case or
+        // trailing blanks).
+        static const std::array<QString, std::size(rows)> names = [] {
+            std::array<QString, std::size(rows)> n;
+            for (size_t i = 0; i < n.size(); ++i)
+                n[i] = QString::fromUtf8(rows[i].name);
+            return n;
+        }();
+        std::array<std::optional<qint64>, std::size(rows)> rowOf;
+        for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
+            const QVariant stored = rs->Fields(QStringLiteral("parame_name")).Value();
+            if (!stored.isValid() || stored.isNull())
+                continue;
+            const QString name = CStr(stored);
+            for (size_t i = 0; i < names.size(); ++i)
+                if (!rowOf[i] && HisText::compare(name, names[i]) == 0)
+                    rowOf[i] = rs->AbsolutePosition();
+        }
         bool first = true;
-        for (const Row& row : rows) {
-            // The name's first row, its name compared as the store compares
-            // texts (without regard to case or trailing blanks).
-            const QString name = QString::fromUtf8(row.name);
+        for (size_t i = 0; i < std::size(rows); ++i) {
             std::optional<QVariant> value;
-            for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
-                const QVariant stored = rs->Fields(QStringLiteral("parame_name")).Value();
-                if (stored.isValid() && !stored.isNull() && HisText::compare(CStr(stored), name) == 0) {
-                    value = rs->Fields(QStringLiteral("parame_value")).Value();
-                    break;
-                }
+            if (rowOf[i]) {
+                rs->setAbsolutePosition(*rowOf[i]);
+                value = rs->Fields(QStringLiteral("parame_value")).Value();
             }
             if (value && usableValue(*value))
-                row.apply(R, valueIsOne(*value));
+                rows[i].apply(R, valueIsOne(*value));
             if (first) {
                 first = false;
                 for (bool* sw : {&gSwOrderDelete, &gSwOrderVerify, &gSwCostDept, &gSwOrderCancel, &gSwPrescAdd,

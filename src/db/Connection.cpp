@@ -161,22 +161,16 @@ QDateTime RowCells::time(int column)
     return readStored(placeOf(*this, column), v, QDateTime(), [&] { return recordTime(v); });
 }
 
-std::vector<int> RowCells::positions(const QStringList& names, const QStringList& wanted)
+std::vector<int> RowCells::positions(const FieldNames& names, const QStringList& wanted)
 {
-    // The set's own lookup, on a set of the names without rows.
-    const Recordset fields(names, {});
     std::vector<int> at;
     at.reserve(size_t(wanted.size()));
-    for (const QString& name : wanted) {
-        const int column = fields.columnIndex(name);
-        if (column < 0)
-            fields.Fields(name);  // raises the missing field's error
-        at.push_back(column);
-    }
+    for (const QString& name : wanted)
+        at.push_back(names.require(name));
     return at;
 }
 
-std::vector<int> RowCells::positions(const QStringList& names, std::span<const char* const> wanted)
+std::vector<int> RowCells::positions(const FieldNames& names, std::span<const char* const> wanted)
 {
     QStringList asked;
     asked.reserve(qsizetype(wanted.size()));
@@ -186,11 +180,11 @@ std::vector<int> RowCells::positions(const QStringList& names, std::span<const c
 }
 
 void Connection::eachRow(const QString& sql, const QVariantList& params,
-                         const std::function<void(const QStringList& names)>& fields,
+                         const std::function<void(const FieldNames& names)>& fields,
                          const std::function<void(RowCells& cells)>& row)
 {
     const Recordset rs = execute(sql, params);
-    fields(rs.columnNames());
+    fields(rs.fieldNames());
     const qint64 count = rs.rowCountUnfiltered();
     for (qint64 i = 0; i < count; ++i) {
         ValueCells cells(rs.rowValues(i));

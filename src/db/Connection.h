@@ -54,8 +54,8 @@ public:
     // set finds a field by name (without regard to case, the first of a
     // repeated name); a name missing raises what reading it by name raises.
     // For a caller that reads the rows handed over by position.
-    static std::vector<int> positions(const QStringList& names, std::span<const char* const> wanted);
-    static std::vector<int> positions(const QStringList& names, const QStringList& wanted);
+    static std::vector<int> positions(const FieldNames& names, std::span<const char* const> wanted);
+    static std::vector<int> positions(const FieldNames& names, const QStringList& wanted);
 };
 
 // A connection to the hospital's databases. SQL text is the hospital's own
@@ -86,7 +86,7 @@ public:
     // into records of its own: a connection may read them without building
     // the set first. A failure raised by `row` ends the reading.
     virtual void eachRow(const QString& sql, const QVariantList& params,
-                         const std::function<void(const QStringList& names)>& fields,
+                         const std::function<void(const FieldNames& names)>& fields,
                          const std::function<void(RowCells& cells)>& row);
 
     // "sqlite" or "odbc": a few server members choose their SQL by it.

@@ -129,6 +129,62 @@ struct SortKey
 
 } // namespace
 
+// A name's field: the first whose name is the same without regard to case,
+// by the name as spelled and by its case-folded form. Windows read every
+// field of every row by name.
+struct FieldNames::Data
+{
+    QStringList names;
+    QStringList origins;
+    QHash<QString, int> spelled;
+    QHash<QString, int> folded;
+};
+
+FieldNames::FieldNames()
+{
+    // Sets are made empty all the time: they share one description of no fields.
+    static const std::shared_ptr<const Data> none = std::make_shared<const Data>();
+    d_ = none;
+}
+
+FieldNames::FieldNames(QStringList names, QStringList origins)
+{
+    auto d = std::make_shared<Data>();
+    d->names = std::move(names);
+    d->origins = std::move(origins);
+    d->spelled.reserve(d->names.size());
+    d->folded.reserve(d->names.size());
+    for (int c = 0; c < int(d->names.size()); ++c) {
+        const QString& name = d->names[c];
+        const QString folded = name.toCaseFolded();
+        auto first = d->folded.constFind(folded);
+        if (first == d->folded.constEnd())
+            first = d->folded.insert(folded, c);
+        if (!d->spelled.contains(name))
+            d->spelled.insert(name, *first);
+    }
+    d_ = std::move(d);
+}
+
+const QStringList& FieldNames::names() const { return d_->names; }
+
+int FieldNames::indexOf(const QString& name) const
+{
+    if (const auto spelled = d_->spelled.constFind(name); spelled != d_->spelled.constEnd())
+        return *spelled;
+    return d_->folded.value(name.toCaseFolded(), -1);
+}
+
+int FieldNames::require(const QString& name) const
+{
+    const int at = indexOf(name);
+    if (at < 0)
+        raiseItemNotFound();
+    return at;
+}
+
+QString FieldNames::origin(int index) const { return d_->origins.value(index); }
+
 struct Recordset::Data
 {
     using Rows = std::vector<std::vector<QVariant>>;
@@ -141,13 +197,7 @@ struct Recordset::Data
 
     bool open = true;
     qint64 pos = 0;  // into the view; -1 is BOF, the view's size is EOF
-    QStringList columns;
-    QStringList origins;
-    // A name's column: the first whose name is the same without regard to
-    // case, by the name as spelled and by its case-folded form. Windows read
-    // every field of every row by name.
-    QHash<QString, int> spelledNames;
-    QHash<QString, int> foldedNames;
+    FieldNames fields;
     // An empty set shares one list of no rows: sets are made empty and
     // left empty (a moved-from set) all the time, and any write makes the
     // set's own list first.
@@ -157,19 +207,6 @@ struct Recordset::Data
     std::optional<Criterion> criterion;
     std::vector<SortKey> sortKeys;
     std::vector<qint64> view;  // row numbers in sort order that pass the filter
-
-    void buildIndex()
-    {
-        spelledNames.clear();
-        foldedNames.clear();
-        for (int c = 0; c < int(columns.size()); ++c) {
-            const QString folded = columns[c].toCaseFolded();
-            if (!foldedNames.contains(folded))
-                foldedNames.insert(folded, c);
-            if (!spelledNames.contains(columns[c]))
-                spelledNames.insert(columns[c], foldedNames.value(folded));
-        }
-    }
 
     qint64 rowCount() const { return qint64(rows->size()); }
 
@@ -183,13 +220,7 @@ struct Recordset::Data
         return &rowAt(view[size_t(pos)]);
     }
 
-    // The first column of the name without regard to case; -1 when none.
-    int find(const QString& name) const
-    {
-        if (const auto spelled = spelledNames.constFind(name); spelled != spelledNames.constEnd())
-            return *spelled;
-        return foldedNames.value(name.toCaseFolded(), -1);
-    }
+    int find(const QString& name) const { return fields.indexOf(name); }
 
     bool passes(const QVariant& v) const
     {
@@ -249,13 +280,18 @@ struct Recordset::Data
 Recordset::Recordset() { d_ = std::make_shared<Data>(); }
 
 Recordset::Recordset(QStringList columnNames, std::vector<std::vector<QVariant>> rows)
+    : Recordset(FieldNames(std::move(columnNames)), std::move(rows))
+{
+}
+
+Recordset::Recordset(FieldNames fields, std::vector<std::vector<QVariant>> rows)
 {
     d_ = std::make_shared<Data>();
-    d_->columns = std::move(columnNames);
+    d_->fields = std::move(fields);
+    const size_t width = size_t(d_->fields.size());
     for (auto& row : rows)
-        row.resize(size_t(d_->columns.size()));
+        row.resize(width);
     d_->rows = std::make_shared<Data::Rows>(std::move(rows));
-    d_->buildIndex();
     d_->rebuildView();
 }
 
@@ -371,15 +407,15 @@ void Recordset::setAbsolutePosition(qint64 position)
 int Recordset::FieldCount() const
 {
     NV_REQUIRE_OPEN();
-    return int(d_->columns.size());
+    return int(d_->fields.size());
 }
 
 QString Recordset::FieldName(int index) const
 {
     NV_REQUIRE_OPEN();
-    if (index < 0 || index >= d_->columns.size())
+    if (index < 0 || index >= d_->fields.size())
         raiseItemNotFound();
-    return d_->columns[index];
+    return d_->fields.names()[index];
 }
 
 bool Recordset::HasField(const QString& name) const
@@ -400,7 +436,7 @@ Field Recordset::Fields(const QString& name) const
 Field Recordset::Fields(int index) const
 {
     NV_REQUIRE_OPEN();
-    if (index < 0 || index >= d_->columns.size())
+    if (index < 0 || index >= d_->fields.size())
         raiseItemNotFound();
     return Field(this, index);
 }
@@ -488,7 +524,9 @@ void Recordset::setSort(const QString& text)
     d_->rebuildView();
 }
 
-const QStringList& Recordset::columnNames() const { return d_->columns; }
+const QStringList& Recordset::columnNames() const { return d_->fields.names(); }
+
+const FieldNames& Recordset::fieldNames() const { return d_->fields; }
 
 qint64 Recordset::rowCountUnfiltered() const { return d_->rowCount(); }
 
@@ -501,9 +539,7 @@ const std::vector<QVariant>& Recordset::rowValues(qint64 unfilteredIndex) const
 
 int Recordset::columnIndex(const QString& name) const { return d_->find(name); }
 
-QString Recordset::columnOrigin(int index) const { return d_->origins.value(index); }
-
-void Recordset::setColumnOrigins(QStringList origins) { d_->origins = std::move(origins); }
+QString Recordset::columnOrigin(int index) const { return d_->fields.origin(index); }
 
 std::vector<std::vector<QVariant>> Recordset::takeRows()
 {

@@ -58,6 +58,31 @@ QDateTime Date(const QVariant& v);
 bool Bool(const QVariant& v);
 }  // namespace FieldValue
 
+// The field names of a set, found by name as a set finds a field: without
+// regard to case, the first of a repeated name. A connection describes a
+// statement's fields once, when it prepares it, and every set and row it
+// reads with that statement shares them. Copies share one description.
+class FieldNames
+{
+public:
+    FieldNames();  // no fields
+    // origins: where each field's values are stored (Recordset::columnOrigin).
+    explicit FieldNames(QStringList names, QStringList origins = {});
+    const QStringList& names() const;
+    // For a reader that wants the names alone.
+    operator const QStringList&() const { return names(); }
+    qsizetype size() const { return names().size(); }
+    // The field's position; -1 when there is none of that name.
+    int indexOf(const QString& name) const;
+    // Its position, a missing name failing as reading it by name does (3265).
+    int require(const QString& name) const;
+    QString origin(int index) const;
+
+private:
+    struct Data;
+    std::shared_ptr<const Data> d_;
+};
+
 // A row set as the outside servers return it: fully read, exact RecordCount at
 // once, EOF true at once when empty, fields found by name without regard to
 // case. Filter ("col = 'text'", "col like '%x%'", "" to clear) and Sort ("col"
@@ -67,6 +92,7 @@ class Recordset
 public:
     Recordset();  // open and empty
     Recordset(QStringList columnNames, std::vector<std::vector<QVariant>> rows);
+    Recordset(FieldNames fields, std::vector<std::vector<QVariant>> rows);
     // A copy has its own position, filter, sort and values; the rows are
     // shared until either side writes a value.
     Recordset(const Recordset& other);
@@ -106,6 +132,7 @@ public:
 
     // Raw access for code that copies a whole set (grids, tests).
     const QStringList& columnNames() const;
+    const FieldNames& fieldNames() const;
     qint64 rowCountUnfiltered() const;
     // The set's own row: it holds until the set changes.
     const std::vector<QVariant>& rowValues(qint64 unfilteredIndex) const;
@@ -118,7 +145,6 @@ public:
     // as the connection that read the set tells it; empty for a column made
     // by the statement, or where the connection does not tell.
     QString columnOrigin(int index) const;
-    void setColumnOrigins(QStringList origins);
     // The rows that pass the filter, in sort order, for code that turns a
     // whole set into another: handed over without a copy when this set holds
     // them alone, copied when a copy of the set shares them. The set is open

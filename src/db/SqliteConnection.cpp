@@ -795,10 +795,9 @@ void bindShare(sqlite3_stmt* st, const QVariantList& params, int& used, const QL
 // the column names and declared types are the same for every run of it.
 struct SqliteConnection::Shape
 {
-    QStringList names;
+    FieldNames fields;  // with where each kept column is stored (Recordset::columnOrigin)
     QList<int> kept;
     QList<int> kinds;
-    QStringList origins;  // where each kept column is stored (Recordset::columnOrigin)
     int prepared = -1;  // SQLite's re-preparation count the shape belongs to
 };
 
@@ -861,21 +860,24 @@ void SqliteConnection::describe(sqlite3_stmt* st, Shape& shape)
     shape = Shape();
     shape.prepared = prepared;
     const int columns = sqlite3_column_count(st);
-    shape.names.reserve(columns);
+    QStringList names;
+    QStringList origins;
+    names.reserve(columns);
     shape.kept.reserve(columns);
     shape.kinds.reserve(columns);
     for (int c = 0; c < columns; ++c) {
         const QString name = QString::fromUtf8(sqlite3_column_name(st, c));
         // a.*, b.* may name a column twice; the first one is the field.
-        const bool seen = std::any_of(shape.names.begin(), shape.names.end(),
+        const bool seen = std::any_of(names.begin(), names.end(),
                                       [&](const QString& n) { return n.compare(name, Qt::CaseInsensitive) == 0; });
         if (seen)
             continue;
-        shape.names.append(name);
+        names.append(name);
         shape.kept.append(c);
         shape.kinds.append(int(kindOf(sqlite3_column_decltype(st, c))));
-        shape.origins.append(originOf(st, c));
+        origins.append(originOf(st, c));
     }
+    shape.fields = FieldNames(std::move(names), std::move(origins));
 }
 
 Recordset SqliteConnection::read(sqlite3_stmt* st, Shape& shape, const QVariantList& params, int& used,
@@ -895,9 +897,7 @@ Recordset SqliteConnection::read(sqlite3_stmt* st, Shape& shape, const QVariantL
         for (int k = 0; k < width; ++k)
             row.push_back(readValue(st, shape.kept[k], Kind(shape.kinds[k])));
     }
-    Recordset rs(shape.names, std::move(rows));
-    rs.setColumnOrigins(shape.origins);
-    return rs;
+    return Recordset(shape.fields, std::move(rows));
 }
 
 Recordset SqliteConnection::run(const QByteArray& utf8, const QVariantList& params, const QList<int>& dateParams)
@@ -939,7 +939,7 @@ Recordset SqliteConnection::run(const QByteArray& utf8, const QVariantList& para
         const bool schemaChange = isSchemaChange(st);
         if (schemaChange)
             forgetSchema();
-        if (shape.names.size() > 0 || !result)
+        if (shape.fields.size() > 0 || !result)
             result = std::move(rs);
         if (only && !schemaChange) {
             checkAllUsed();
@@ -1041,7 +1041,7 @@ struct SqliteConnection::Cells final : RowCells
     }
 
 private:
-    QString origin(int column) override { return shape_.origins.value(column); }
+    QString origin(int column) override { return shape_.fields.origin(column); }
 
     Kind kindAt(int column) const { return Kind(shape_.kinds[column]); }
     sqlite3_value* cellAt(int column) const { return sqlite3_column_value(st_, shape_.kept[column]); }
@@ -1052,7 +1052,7 @@ private:
 };
 
 void SqliteConnection::eachRow(const QString& sql, const QVariantList& params,
-                               const std::function<void(const QStringList& names)>& fields,
+                               const std::function<void(const FieldNames& names)>& fields,
                                const std::function<void(RowCells& cells)>& row)
 {
     // A statement run before and kept prepared is read straight to the
@@ -1078,7 +1078,7 @@ void SqliteConnection::eachRow(const QString& sql, const QVariantList& params,
     int rc = sqlite3_step(st);
     describe(st, running.k->shape);
     const Shape& shape = running.k->shape;
-    fields(shape.names);
+    fields(shape.fields);
     Cells cells(*this, st, shape);
     for (; rc != SQLITE_DONE; rc = sqlite3_step(st)) {
         if (rc != SQLITE_ROW)

@@ -82,7 +82,7 @@ public:
     Recordset execute(const QString& sql, const QVariantList& params = {}) override;
     Recordset callProcedure(const QString& qualifiedName, const QVariantList& args) override;
     void eachRow(const QString& sql, const QVariantList& params,
-                 const std::function<void(const QStringList& names)>& fields,
+                 const std::function<void(const FieldNames& names)>& fields,
                  const std::function<void(RowCells& cells)>& row) override;
 
     void beginTransaction() override;

@@ -191,7 +191,7 @@ std::optional<QVariant> readDetailSetting()
 class ItemLines::Reader
 {
 public:
-    void fieldsOf(const QStringList& names)
+    void fieldsOf(const FieldNames& names)
     {
         static const char* const wanted[] = {"Patient_Id", "inp_class", "Name", "Amount", "Unit", "Price", "Charges"};
         const std::vector<int> at = RowCells::positions(names, wanted);
@@ -230,10 +230,10 @@ ClassSums readClassSums(SQLExcute& sql, const QString& callText)
     std::vector<int> at;
     sql.EachRowOfProcedure(
         callText,
-        [&](const QStringList& names) {
+        [&](const FieldNames& names) {
             // A call that gives no set (no fields) has no sums.
             static const char* const wanted[] = {"Patient_Id", "inp_class", "Charges"};
-            if (!names.isEmpty())
+            if (names.size() > 0)
                 at = RowCells::positions(names, wanted);
         },
         [&](RowCells& row) {
@@ -249,7 +249,7 @@ ItemLines readItemLines(SQLExcute& sql, const QString& callText)
 {
     ItemLines::Reader reader;
     sql.EachRowOfProcedure(
-        callText, [&](const QStringList& names) { reader.fieldsOf(names); }, [&](RowCells& row) { reader.next(row); });
+        callText, [&](const FieldNames& names) { reader.fieldsOf(names); }, [&](RowCells& row) { reader.next(row); });
     return reader.take();
 }
 

@@ -201,7 +201,7 @@ class LineReader
 {
 public:
     // A field missing raises what reading it by name raises (3265).
-    explicit LineReader(const QStringList& fieldNames);
+    explicit LineReader(const FieldNames& fieldNames);
     // The line of one row, its cells in the result's field order; previous
     // is the line before (none for the first). A line keeps only what its
     // cells show: a later line of an order no start, route or frequency, a
@@ -220,7 +220,7 @@ private:
 
 }  // namespace
 
-LineReader::LineReader(const QStringList& fieldNames)
+LineReader::LineReader(const FieldNames& fieldNames)
 {
     static const char* const names[] = {"order_status", "stop_time",  "Doctor",     "Order_CLass",    "Repeat_Indicator",
                                         "Duration",     "Duration_Units", "freq_detail", "order_text", "Dosage",
@@ -288,7 +288,7 @@ std::vector<SheetLine> readLines(SQLExcute& sql, const QString& callText, std::e
     std::vector<SheetLine> lines;
     sql.EachRowOfProcedure(
         callText,
-        [&](const QStringList& names) {
+        [&](const FieldNames& names) {
             try {
                 reader.emplace(names);
             } catch (...) {

@@ -196,7 +196,7 @@ void readLines(const Query& query, const std::function<bool(qint16, qint16)>& le
     std::exception_ptr failure;
     rows = 0;
     sql->EachRowOfSQLText(
-        query.sql, query.params, [&](const QStringList& names) { at = RowCells::positions(names, gridFields()); },
+        query.sql, query.params, [&](const FieldNames& names) { at = RowCells::positions(names, gridFields()); },
         [&](RowCells& row) {
             ++rows;
             if (failure)

@@ -147,7 +147,7 @@ enum Field {
 class LineReader
 {
 public:
-    explicit LineReader(const QStringList& names) : at_(RowCells::positions(names, gridFields())) {}
+    explicit LineReader(const FieldNames& names) : at_(RowCells::positions(names, gridFields())) {}
 
     OrderLine read(RowCells& row) const
     {
@@ -204,7 +204,7 @@ std::vector<OrderLine> readOrderLines(SQLExcute& sql, const BoundSql& query)
     std::optional<LineReader> reader;
     std::vector<OrderLine> lines;
     sql.EachRowOfSQLText(
-        query.text, query.params, [&](const QStringList& names) { reader.emplace(names); },
+        query.text, query.params, [&](const FieldNames& names) { reader.emplace(names); },
         [&](RowCells& row) { lines.push_back(reader->read(row)); });
     return lines;
 }

@@ -154,7 +154,7 @@ const QStringList& examFields()
 
 ExamLines::ExamLines(const QDate& today) : year_(today.year()) {}
 
-void ExamLines::fieldsOf(const QStringList& names)
+void ExamLines::fieldsOf(const FieldNames& names)
 {
     at_ = RowCells::positions(names, kExamFields);
 }

@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+class FieldNames;
 class Recordset;
 class RowCells;
 
@@ -70,7 +71,7 @@ public:
     explicit ExamLines(const QDate& today);
     // The statement's field names, before the first row: a field the lines
     // read that is missing raises what reading it by name raises.
-    void fieldsOf(const QStringList& names);
+    void fieldsOf(const FieldNames& names);
     void add(RowCells& cells);
 
     std::vector<ExamReport> takeRows() { return std::move(rows_); }

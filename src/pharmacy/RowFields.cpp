@@ -7,7 +7,7 @@
 void RowFields::read(const Recordset& rs)
 {
     if (columns_.empty())
-        columns_ = RowCells::positions(rs.columnNames(), names_);
+        columns_ = RowCells::positions(rs.fieldNames(), names_);
     row_ = &rs.currentRowValues();
 }
 

@@ -72,10 +72,10 @@ QString numberText(const QVariant& value)
 
 } // namespace
 
-void StockLines::fieldsOf(const QStringList& names)
+void StockLines::fieldsOf(const FieldNames& names)
 {
     handed_ = RowCells::positions(names, kStockFieldNames);
-    usableQuantity_ = Recordset(names, {}).columnIndex(QStringLiteral("Usable_Quantity"));
+    usableQuantity_ = names.indexOf(QStringLiteral("Usable_Quantity"));
 }
 
 void StockLines::add(RowShape::ShapedRow& row)

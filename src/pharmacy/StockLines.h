@@ -12,6 +12,7 @@
 
 #include <vector>
 
+class FieldNames;
 class Recordset;
 namespace RowShape {
 class ShapedRow;
@@ -68,7 +69,7 @@ public:
     // before the first line, and raises what reading a missing one by name
     // raises. The server gives no Null: a field without a value comes as an
     // empty text or 0.
-    void fieldsOf(const QStringList& names);
+    void fieldsOf(const FieldNames& names);
     void add(RowShape::ShapedRow& row);
 
     const std::vector<StockLine>& lines() const { return lines_; }

@@ -134,12 +134,12 @@ struct ItemKey
     };
 };
 
-const QStringList& itemLineFields()
+const FieldNames& itemLineFields()
 {
-    static const QStringList names = {QStringLiteral("Patient_Id"), QStringLiteral("inp_class"),
-                                      QStringLiteral("Name"),       QStringLiteral("Amount"),
-                                      QStringLiteral("Unit"),       QStringLiteral("Price"),
-                                      QStringLiteral("Charges")};
+    static const FieldNames names(QStringList{QStringLiteral("Patient_Id"), QStringLiteral("inp_class"),
+                                              QStringLiteral("Name"), QStringLiteral("Amount"),
+                                              QStringLiteral("Unit"), QStringLiteral("Price"),
+                                              QStringLiteral("Charges")});
     return names;
 }
 
@@ -296,7 +296,7 @@ private:
 };
 
 void eachItemLine(Connection& c, const QVariantList& args, bool perBillLine, const QString& procedure,
-                  const std::function<void(const QStringList&)>& fields, const std::function<void(RowCells&)>& row)
+                  const std::function<void(const FieldNames&)>& fields, const std::function<void(RowCells&)>& row)
 {
     const ItemLineQuery q = itemLineQuery(args, perBillLine, procedure);
     fields(itemLineFields());
@@ -339,7 +339,7 @@ Recordset detailForm(Connection& c, const QVariantList& args)
 }
 
 template <size_t Form>
-void eachDetailFormLine(Connection& c, const QVariantList& args, const std::function<void(const QStringList&)>& fields,
+void eachDetailFormLine(Connection& c, const QVariantList& args, const std::function<void(const FieldNames&)>& fields,
                         const std::function<void(RowCells&)>& row)
 {
     constexpr DetailForm form = kDetailForms[Form];

@@ -80,7 +80,7 @@ Recordset sheetOrders(Connection& c, const QVariantList& args)
 
 // A long stay's sheet has thousands of lines, which its window makes as the
 // rows are read.
-void eachSheetOrder(Connection& c, const QVariantList& args, const std::function<void(const QStringList&)>& fields,
+void eachSheetOrder(Connection& c, const QVariantList& args, const std::function<void(const FieldNames&)>& fields,
                     const std::function<void(RowCells&)>& row)
 {
     const Query q = sheetOrdersQuery(args);

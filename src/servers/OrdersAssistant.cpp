@@ -129,7 +129,7 @@ Recordset OrdersAssistant::GetWardBedPat(const QString& wardCode)
     return wardBedColumns().project(Database::connection().execute(wardBedSql(), {wardCode}));
 }
 
-void OrdersAssistant::GetWardBedPat(const QString& wardCode, const std::function<void(const QStringList& fields)>& fields,
+void OrdersAssistant::GetWardBedPat(const QString& wardCode, const std::function<void(const FieldNames& fields)>& fields,
                                     const std::function<void(ShapedRow& row)>& row)
 {
     wardBedColumns().eachRow(Database::connection(), wardBedSql(), {wardCode}, fields, row);

@@ -24,7 +24,7 @@ public:
     // The same rows handed over one at a time, for a caller that turns them
     // into entries of its own (see RowShape::eachRow): `fields` gets the
     // field names before the first row, `row` each row.
-    void GetWardBedPat(const QString& wardCode, const std::function<void(const QStringList& fields)>& fields,
+    void GetWardBedPat(const QString& wardCode, const std::function<void(const FieldNames& fields)>& fields,
                        const std::function<void(RowShape::ShapedRow& row)>& row);
     // The bed's patient; no row for an empty bed.
     Recordset GetPatWithBed(const QString& wardCode, const QString& bedNo);

@@ -88,7 +88,7 @@ Recordset PhamStock::QueryPhamStockTable(const QString& pharmacy, const QString&
 }
 
 void PhamStock::eachStockLine(const QString& pharmacy, const QString& phamCode, const QString& phamSpec,
-                              const QString& phamForm, const std::function<void(const QStringList& names)>& fields,
+                              const QString& phamForm, const std::function<void(const FieldNames& names)>& fields,
                               const std::function<void(ShapedRow& line)>& line)
 {
     const StockQuery q = stockQuery(pharmacy, phamCode, phamSpec, phamForm);

@@ -35,6 +35,6 @@ public:
     // set gathered (see RowShape::eachRow): `fields` gets the field names
     // above before the first line.
     void eachStockLine(const QString& pharmacy, const QString& phamCode, const QString& phamSpec,
-                       const QString& phamForm, const std::function<void(const QStringList& names)>& fields,
+                       const QString& phamForm, const std::function<void(const FieldNames& names)>& fields,
                        const std::function<void(RowShape::ShapedRow& line)>& line);
 };

@@ -55,7 +55,7 @@ Recordset PriceLists::FindByCode(const QString& itemClass, const QString& itemCo
 
 void PriceLists::EachByCode(const QString& itemClass, const QString& itemCode,
                             const std::optional<QString>& itemSpec,
-                            const std::function<void(const QStringList& names)>& fields,
+                            const std::function<void(const FieldNames& names)>& fields,
                             const std::function<void(RowShape::ShapedRow& row)>& row)
 {
     const auto [sql, params] = byCode(itemClass, itemCode, itemSpec);

@@ -29,6 +29,6 @@ public:
     // The rows of FindByCode handed over one at a time, in its order, after
     // its field names.
     void EachByCode(const QString& itemClass, const QString& itemCode, const std::optional<QString>& itemSpec,
-                    const std::function<void(const QStringList& names)>& fields,
+                    const std::function<void(const FieldNames& names)>& fields,
                     const std::function<void(RowShape::ShapedRow& row)>& row);
 };

@@ -65,7 +65,7 @@ struct Sourced
         return given(v);
     }
 
-    RowFn operator()(const Recordset& raw) const
+    RowFn operator()(const FieldNames& raw) const
     {
         return [at = Source(raw, source), self = *this](const Row& row) {
             return self.convertStored(at(row), [&] { return at.place(); });
@@ -106,7 +106,7 @@ struct Difference
         }
     }
 
-    RowFn operator()(const Recordset& raw) const
+    RowFn operator()(const FieldNames& raw) const
     {
         return [self = *this, at = Source(raw, minuend.source), lessAt = Source(raw, subtrahend.source)](
                    const Row& row) {
@@ -122,7 +122,7 @@ ValueFn sourced(const QString& source, Conversion conversion, Currency whenNull 
 }
 
 // Each column's function, its sources found in the raw fields.
-std::vector<RowFn> rowFunctions(const Recordset& raw, const QList<Column>& columns)
+std::vector<RowFn> rowFunctions(const FieldNames& raw, const QList<Column>& columns)
 {
     std::vector<RowFn> made;
     made.reserve(size_t(columns.size()));
@@ -157,13 +157,14 @@ struct Sourcing
 
 Recordset project(Recordset raw, const QList<Column>& columns)
 {
-    const std::vector<RowFn> made = rowFunctions(raw, columns);
+    const FieldNames& fields = raw.fieldNames();
+    const std::vector<RowFn> made = rowFunctions(fields, columns);
     // A field made of one stored column keeps where that is stored, for a
     // reader of the shaped set to tell.
     QStringList origins;
     for (const Column& c : columns) {
         const Sourced* s = c.value.target<Sourced>();
-        origins << (s ? raw.columnOrigin(raw.columnIndex(s->source)) : QString());
+        origins << (s ? fields.origin(fields.indexOf(s->source)) : QString());
     }
     std::vector<Row> rows = raw.takeRows();
     raw.Close();
@@ -174,9 +175,7 @@ Recordset project(Recordset raw, const QList<Column>& columns)
             shaped.push_back(fn(row));
         row.swap(shaped);
     }
-    Recordset shaped(namesOf(columns), std::move(rows));
-    shaped.setColumnOrigins(std::move(origins));
-    return shaped;
+    return Recordset(FieldNames(namesOf(columns), std::move(origins)), std::move(rows));
 }
 
 Shape::Shape(std::initializer_list<Written> columns)
@@ -185,17 +184,18 @@ Shape::Shape(std::initializer_list<Written> columns)
           for (const Written& w : columns)
               list.push_back(Column{w.name, w.value});
           return list;
-      }())
+      }()),
+      names_(FieldNames(namesOf(columns_)))
 {
 }
 
 Recordset Shape::project(Recordset raw) const { return RowShape::project(std::move(raw), columns_); }
 
 void Shape::eachRow(Connection& connection, const QString& sql, const QVariantList& params,
-                    const std::function<void(const QStringList& names)>& fields,
+                    const std::function<void(const FieldNames& names)>& fields,
                     const std::function<void(ShapedRow& row)>& row) const
 {
-    RowShape::eachRow(connection, sql, params, columns_, fields, row);
+    ShapedRow::each(connection, sql, params, columns_, names_, fields, row);
 }
 
 // ---- rows read cell by cell
@@ -334,17 +334,24 @@ DateText::DateAndTime ShapedRow::DateParts(int field)
 
 
 void eachRow(Connection& connection, const QString& sql, const QVariantList& params, const QList<Column>& columns,
-             const std::function<void(const QStringList& names)>& fields,
+             const std::function<void(const FieldNames& names)>& fields,
              const std::function<void(ShapedRow& row)>& row)
+{
+    ShapedRow::each(connection, sql, params, columns, FieldNames(namesOf(columns)), fields, row);
+}
+
+void ShapedRow::each(Connection& connection, const QString& sql, const QVariantList& params,
+                     const QList<Column>& columns, const FieldNames& names,
+                     const std::function<void(const FieldNames& names)>& fields,
+                     const std::function<void(ShapedRow& row)>& row)
 {
     std::vector<Sourcing> made;
     int rawFields = 0;
     connection.eachRow(
         sql, params,
-        [&](const QStringList& names) {
-            // The raw fields, without rows, for the sources to find.
-            const Recordset raw(names, {});
+        [&](const FieldNames& raw) {
             made.clear();
+            made.reserve(size_t(columns.size()));
             for (const Column& c : columns) {
                 Sourcing& s = made.emplace_back();
                 s.sourced = c.value.target<Sourced>();
@@ -359,8 +366,8 @@ void eachRow(Connection& connection, const QString& sql, const QVariantList& par
                 else
                     s.general = c.value(raw);
             }
-            rawFields = int(names.size());
-            fields(namesOf(columns));
+            rawFields = int(raw.size());
+            fields(names);
         },
         [&](RowCells& cells) {
             ShapedRow shaped(made, cells, rawFields);
@@ -368,16 +375,16 @@ void eachRow(Connection& connection, const QString& sql, const QVariantList& par
         });
 }
 
-Source::Source(const Recordset& raw, const QString& name)
+Source::Source(const FieldNames& raw, const QString& name)
 {
-    index_ = raw.columnIndex(name);
-    place_ = raw.columnOrigin(index_);
+    index_ = raw.indexOf(name);
+    place_ = raw.origin(index_);
     if (place_.isEmpty())
         place_ = name;
     if (index_ >= 0)
         return;
     try {
-        raw.Fields(name);
+        raw.require(name);
     } catch (const AppError& e) {
         missing_ = e;
     }

@@ -22,9 +22,9 @@ namespace RowShape {
 using Row = std::vector<QVariant>;
 // Produces one output value from one raw row.
 using RowFn = std::function<QVariant(const Row& row)>;
-// Finds the source fields in the raw set once, before the first row, and
-// gives the function that reads them from each row by position.
-using ValueFn = std::function<RowFn(const Recordset& raw)>;
+// Finds the source fields among the raw set's fields once, before the first
+// row, and gives the function that reads them from each row by position.
+using ValueFn = std::function<RowFn(const FieldNames& raw)>;
 
 struct Column
 {
@@ -51,14 +51,17 @@ public:
     };
     explicit Shape(std::initializer_list<Written> columns);
     const QList<Column>& columns() const { return columns_; }
+    // The output fields' names, in order.
+    const FieldNames& names() const { return names_; }
     // project() and eachRow() below with these columns.
     Recordset project(Recordset raw) const;
     void eachRow(Connection& connection, const QString& sql, const QVariantList& params,
-                 const std::function<void(const QStringList& names)>& fields,
+                 const std::function<void(const FieldNames& names)>& fields,
                  const std::function<void(ShapedRow& row)>& row) const;
 
 private:
     const QList<Column> columns_;
+    const FieldNames names_;
 };
 
 // One row of a query as project would shape it, read field by field (in the
@@ -84,7 +87,13 @@ public:
 
 private:
     friend void eachRow(Connection&, const QString&, const QVariantList&, const QList<Column>&,
-                        const std::function<void(const QStringList&)>&, const std::function<void(ShapedRow&)>&);
+                        const std::function<void(const FieldNames&)>&, const std::function<void(ShapedRow&)>&);
+    friend class Shape;
+    // eachRow, the output fields named by `names`.
+    static void each(Connection& connection, const QString& sql, const QVariantList& params,
+                     const QList<Column>& columns, const FieldNames& names,
+                     const std::function<void(const FieldNames& names)>& fields,
+                     const std::function<void(ShapedRow& row)>& row);
     ShapedRow(const std::vector<Sourcing>& columns, RowCells& cells, int rawFields);
     QVariant shapeOne(int field);
     QVariant shaped(int field);
@@ -108,7 +117,7 @@ private:
 // failures come as project's do, only when the field (or check()) is read:
 // a caller that must fail before taking any row checks each.
 void eachRow(Connection& connection, const QString& sql, const QVariantList& params, const QList<Column>& columns,
-             const std::function<void(const QStringList& names)>& fields,
+             const std::function<void(const FieldNames& names)>& fields,
              const std::function<void(ShapedRow& row)>& row);
 
 // Where a source field sits in the raw set. A name the set lacks fails as
@@ -117,7 +126,7 @@ void eachRow(Connection& connection, const QString& sql, const QVariantList& par
 class Source
 {
 public:
-    Source(const Recordset& raw, const QString& name);
+    Source(const FieldNames& raw, const QString& name);
     const QVariant& operator()(const Row& row) const;
     // The field in a row read cell by cell.
     QVariant operator()(RowCells& cells) const;

@@ -40,7 +40,7 @@ Recordset SQLExcute::ExecuteSQLText(const QString& sql, const QVariantList& para
 }
 
 void SQLExcute::EachRowOfSQLText(const QString& sql, const QVariantList& params,
-                                 const std::function<void(const QStringList& names)>& fields,
+                                 const std::function<void(const FieldNames& names)>& fields,
                                  const std::function<void(RowCells& cells)>& row)
 {
     Database::connection().eachRow(sql, params, fields, row);
@@ -69,7 +69,7 @@ void registerProcedureRows(PlainProcedure procedure, ProcedureRowsFn rows)
 }
 
 void SQLExcute::EachRowOfProcedure(const QString& callText,
-                                   const std::function<void(const QStringList& names)>& fields,
+                                   const std::function<void(const FieldNames& names)>& fields,
                                    const std::function<void(RowCells& cells)>& row)
 {
     const CallText::Call call = CallText::parse(callText);

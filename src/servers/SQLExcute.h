@@ -32,7 +32,7 @@ public:
     // entries of its own of thousands of them: `fields` gets the names of
     // every field before the first row; a cell not asked for is not read.
     void EachRowOfSQLText(const QString& sql, const QVariantList& params,
-                          const std::function<void(const QStringList& names)>& fields,
+                          const std::function<void(const FieldNames& names)>& fields,
                           const std::function<void(RowCells& cells)>& row);
 
     // A call text "db.dbo.proc('a',1, '')": the name and the arguments are
@@ -45,7 +45,7 @@ public:
     // ExecuteProcedure parses it): for a caller that makes lines of its own
     // of thousands of them. The embedded store reads a procedure that has a
     // row form (registerProcedureRows) without its set.
-    void EachRowOfProcedure(const QString& callText, const std::function<void(const QStringList& names)>& fields,
+    void EachRowOfProcedure(const QString& callText, const std::function<void(const FieldNames& names)>& fields,
                             const std::function<void(RowCells& cells)>& row);
     // The procedure by its qualified name with its arguments as bound values
     // (texts, numbers, date-times), for a caller whose dates must not pass
@@ -58,6 +58,6 @@ public:
 // serves only while `procedure` is the one registered under its name: a
 // procedure registered anew in its place is called as it is.
 using ProcedureRowsFn =
-    std::function<void(Connection& c, const QVariantList& args, const std::function<void(const QStringList&)>& fields,
+    std::function<void(Connection& c, const QVariantList& args, const std::function<void(const FieldNames&)>& fields,
                        const std::function<void(RowCells&)>& row)>;
 void registerProcedureRows(Recordset (*procedure)(Connection&, const QVariantList&), ProcedureRowsFn rows);

@@ -116,11 +116,11 @@ TEST(RowShape, FieldPositionsOfRowsHandedOverAreFoundAsASetFindsThem)
         if (!expected.empty()) {
             for (size_t i = 0; i < wanted.size(); ++i)
                 EXPECT_EQ(set.columnIndex(QString::fromLatin1(wanted[i])), expected[i]);
-            EXPECT_EQ(RowCells::positions(names, wanted), expected);
+            EXPECT_EQ(RowCells::positions(set.fieldNames(), wanted), expected);
             continue;
         }
         try {
-            RowCells::positions(names, wanted);
+            RowCells::positions(set.fieldNames(), wanted);
             ADD_FAILURE() << "a missing name must fail";
         } catch (const AppError& e) {
             EXPECT_EQ(e.Number, ErrNo::ItemNotFound);
@@ -217,7 +217,7 @@ TEST(RowShape, ValuesHandedOverAreWhatTheConversionGives)
         for (const auto& [what, value] : conversions) {
             SCOPED_TRACE(std::string(what) + " of " + (v.typeName() ? v.typeName() : "Null"));
             const Recordset raw({QStringLiteral("v"), QStringLiteral("w")}, {{v, QStringLiteral("x")}});
-            const Outcome expected = outcome([&] { return value(raw)(raw.rowValues(0)); });
+            const Outcome expected = outcome([&] { return value(raw.fieldNames())(raw.rowValues(0)); });
             const Outcome once = outcome([&] { return project(Recordset(raw), {{"a", value}}).rowValues(0)[0]; });
             EXPECT_TRUE(once == expected);
             const Outcome twice = outcome([&] {

@@ -147,7 +147,7 @@ Recordset pricesBelow(Connection& c, const QVariantList& args)
     return c.execute(PricesBelow, {args.value(0)});
 }
 
-void eachPriceBelow(Connection& c, const QVariantList& args, const std::function<void(const QStringList&)>& fields,
+void eachPriceBelow(Connection& c, const QVariantList& args, const std::function<void(const FieldNames&)>& fields,
                     const std::function<void(RowCells&)>& row)
 {
     ++rowFormRuns;

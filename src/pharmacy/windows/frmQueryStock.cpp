@@ -249,7 +249,7 @@ void frmQueryStock::cmdQuery_Click()
         StockLines lines;
         stock->eachStockLine(
             pharmacy, Trim(boxTag(txtPhamName)), Trim(cobPhamSpec->currentText()), Trim(cmbForm->currentText()),
-            [&](const QStringList& names) { lines.fieldsOf(names); },
+            [&](const FieldNames& names) { lines.fieldsOf(names); },
             [&](RowShape::ShapedRow& row) { lines.add(row); });
         showLines(lines);
     });

@@ -152,7 +152,7 @@ void frmWJZSD::QueryExamReports()
     // the grid once every row is read.
     CV::ExamLines lines(QDate::currentDate());
     sql->EachRowOfSQLText(
-        s.sql, s.params, [&](const QStringList& names) { lines.fieldsOf(names); },
+        s.sql, s.params, [&](const FieldNames& names) { lines.fieldsOf(names); },
         [&](RowCells& cells) { lines.add(cells); });
     VsfCharge->setRowSource(1, std::make_shared<TypedRows<CV::ExamReport>>(lines.takeRows(), &CV::ExamLines::cellText));
 }
