@@ -157,7 +157,7 @@ struct Sourcing
 
 Recordset project(Recordset raw, const QList<Column>& columns)
 {
-    const FieldNames& fields = raw.fieldNames();
+    const FieldNames fields = raw.fieldNames();
     const std::vector<RowFn> made = rowFunctions(fields, columns);
     // A field made of one stored column keeps where that is stored, for a
     // reader of the shaped set to tell.
