@@ -59,6 +59,11 @@ bool chargeLineDeletable(int row, int billingIndex);
 
 // The drug's own line, as choosing a drug (and unticking 自带药) builds it:
 // "西药", the drug's name, 规格, unit, code, class "A" and retail price.
+// Chosen from the stock list, that price is the pack's, as the list showed
+// it under 零售价 (8.6000 for a box of ten 0.86 ampoules): the nurse sees the
+// price of what she picked until the dose is dispensed, which prices the
+// line per smallest unit at the patient's charge type. The save charges only
+// that price, since a drug order is not saved without a dose.
 ChargeLine drugOwnLine(const PhamItemInfo& drug);
 
 // One row of Tarvello.ClinicVsCharges.Find.

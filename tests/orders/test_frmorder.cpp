@@ -729,6 +729,32 @@ protected:
         EXPECT_TRUE(typeItem(e, typed));
         return e;
     }
+    // At the keyboard, as the nurse gets the stock pick list: the code typed
+    // into the item box and left with Enter; the list takes the row of the
+    // pack given, or Esc without one.
+    void pickFromStockList(frmOrder& e, const char* typed, const char* pack)
+    {
+        ShownModally<frmPhamStock> list([&](frmPhamStock* p) {
+            if (!pack) {
+                pressKey(p->vsPham, Qt::Key_Escape);
+                return;
+            }
+            int row = 1;
+            while (row < p->vsPham->Rows() && !p->vsPham->TextMatrix(row, 1).startsWith(u8(pack)))
+                ++row;
+            ASSERT_LT(row, p->vsPham->Rows()) << pack;
+            for (int r = 1; r < row; ++r)
+                pressKey(p->vsPham, Qt::Key_Down);
+            pressKey(p->vsPham, Qt::Key_Return, QStringLiteral("\r"));
+        });
+        typeToFocus(u8(typed));
+        pressKey(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_TRUE(list.shown);
+        // The window manager gives the editor back its activation once the
+        // list has gone; the offscreen platform does not always.
+        QApplication::setActiveWindow(&e);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&e));
+    }
     Currency stockPrice(const char* drug)
     {
         return CCur(scalar("select retail_price from phamstorenew.dbo.pham_stock_table where storage = ?"
@@ -966,6 +992,80 @@ TEST_F(OrderEditorItems, DrugLinePriceByChargeTypeOnEveryPath)
     }
 }
 
+// At the keyboard, with the stock pick list as the nurse gets it: a picked
+// pack's drug line shows the pack's retail price, as the list offered it,
+// until the dose is dispensed; the dose brings the pharmacy's price of one
+// smallest unit, the price stored. A save before the dose is refused, so the
+// pack's price is never charged for one unit.
+TEST_F(OrderEditorItems, APickedPacksPriceGivesWayToThePriceChargedOnceTheDoseIsDispensed)
+{
+    installQtPickers();
+    const auto key = [](int k) { pressKey(QApplication::focusWidget(), k); };
+    const auto focusIs = [](QWidget* w) { return QApplication::focusWidget() == w; };
+    // A button's Alt letter presses it a moment later, as a click.
+    const auto altKey = [](int letter, QPushButton* button) {
+        QSignalSpy clicked(button, &QPushButton::clicked);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(letter), Qt::AltModifier);
+        EXPECT_TRUE(clicked.count() > 0 || clicked.wait(5000));
+    };
+    const struct {
+        const char* bed;
+        const char* pack;
+        const char* dose;
+        const char* packPrice;    // 单价 once the pack is picked
+        const char* chargedPrice; // 单价 once the dose is dispensed, and stored
+    } cases[] = {
+        {"01", "80万U", "80", "8.6000", "0.8600"},
+        {"01", "160万U", "160", "15.2000", "1.5200"},
+        // A 济困 patient is charged the purchase price of a unit.
+        {"09", "80万U", "80", "8.6000", "0.7478"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.bed) + " " + c.pack);
+        editor.reset();  // the last patient's editor closed before the next is loaded
+        showPatient(QString::fromLatin1(c.bed));
+        frmOrder& e = openNew();
+        e.show();
+        QApplication::setActiveWindow(&e);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+        ASSERT_TRUE(focusIs(e.chkSubOrder));
+        key(Qt::Key_Return);
+        key(Qt::Key_1);  // 长期
+        key(Qt::Key_Return);
+        key(Qt::Key_1 + e.CmbClass->findText(u8("药品")));
+        key(Qt::Key_Return);
+        ASSERT_TRUE(focusIs(e.txtOrder));
+        pickFromStockList(e, "qms", c.pack);
+        ASSERT_EQ(column(e, CostItemSpec), QStringList{u8(c.pack)});
+        EXPECT_EQ(e.grdOrderCosts->displayText(1, CostPrice).toStdString(), c.packPrice);
+
+        ui.clear();
+        altKey(Qt::Key_S, e.cbSave);
+        EXPECT_EQ(ui.texts().join(u'|').toStdString(), "请输入正确的药品剂量");
+        ASSERT_TRUE(focusIs(e.txtDosage));
+        ui.clear();
+        typeToFocus(u8(c.dose));
+        key(Qt::Key_Return);
+        EXPECT_EQ(e.grdOrderCosts->displayText(1, CostPrice).toStdString(), c.chargedPrice);
+
+        ASSERT_TRUE(focusIs(e.cmbAdministration));
+        key(Qt::Key_1 + e.cmbAdministration->findText(u8("肌肉注射")));
+        key(Qt::Key_Return);
+        key(Qt::Key_1 + e.cmbFrequency->findText("bid"));
+        EXPECT_EQ(e.grdOrderCosts->displayText(1, CostPrice).toStdString(), c.chargedPrice);
+        altKey(Qt::Key_S, e.cbSave);
+        ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+        ASSERT_EQ(e.showMode, u8("浏览"));
+        Recordset stored = store->execute(QStringLiteral("select price from ordadm.dbo.order_costs"
+                                                         " where patient_id = ? and order_no = ? and order_sub_no = ?"
+                                                         " and item_code = 'Y0001'"),
+                                          {list->patientId(), e.Orderno, e.OrderSubNo});
+        ASSERT_EQ(stored.RecordCount(), 1);
+        const Currency price = stored.Fields("price").Cur();
+        EXPECT_EQ(price, Currency::fromString(QString::fromLatin1(c.chargedPrice))) << price.toString().toStdString();
+    }
+}
+
 TEST_F(OrderEditorItems, SelfBroughtDrugDropsItsLineAndGetsItBack)
 {
     frmOrder& e = newDrugOrder("TBQSN", "Y0002", "1g", "支", "头孢曲松钠", 1, "g");
@@ -1037,31 +1137,7 @@ TEST_F(OrderEditorItems, RouteLinesFollowTheDrugItsPackAndTheBilling)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(letter), Qt::AltModifier);
         EXPECT_TRUE(clicked.count() > 0 || clicked.wait(5000));
     };
-    // Types the code into the item box and leaves it with Enter; the pick
-    // list takes the row of the pack given, or Esc without one.
-    auto pick = [&](const char* typed, const char* pack) {
-        ShownModally<frmPhamStock> list([&](frmPhamStock* p) {
-            if (!pack) {
-                pressKey(p->vsPham, Qt::Key_Escape);
-                return;
-            }
-            int row = 1;
-            while (row < p->vsPham->Rows() && !p->vsPham->TextMatrix(row, 1).startsWith(u8(pack)))
-                ++row;
-            ASSERT_LT(row, p->vsPham->Rows()) << pack;
-            for (int r = 1; r < row; ++r)
-                pressKey(p->vsPham, Qt::Key_Down);
-            pressKey(p->vsPham, Qt::Key_Return, QStringLiteral("\r"));
-        });
-        typeToFocus(u8(typed));
-        key(Qt::Key_Return);
-        EXPECT_TRUE(list.shown);
-        // The editor is the active window again once the list has gone.
-        // The window manager gives the editor back its activation once the
-        // list has gone; the offscreen platform does not always.
-        QApplication::setActiveWindow(editor.get());
-        EXPECT_TRUE(QTest::qWaitForWindowActive(editor.get()));
-    };
+    auto pick = [&](const char* typed, const char* pack) { pickFromStockList(*editor, typed, pack); };
     auto lines = [&](const frmOrder& e) {
         QStringList shown;
         for (int r = 1; r < e.grdOrderCosts->Rows(); ++r)
