@@ -59,6 +59,11 @@ Currency billAmount(Currency price, BillQuantity quantity, double rate)
     return Currency::fromRaw((product < 0 ? -qint64(cents) : qint64(cents)) * 100);
 }
 
+bool underACent(Currency costs, BillQuantity quantity)
+{
+    return quantity.tenThousandths() != 0 && costs.raw() > -100 && costs.raw() < 100;
+}
+
 Currency chargedAmount(Currency costs, double feeRate)
 {
     return billAmount(costs, BillQuantity::ofStored(1), feeRate);
@@ -365,6 +370,8 @@ qint32 InpBillBus::AddPatsBill(const QString& patientId, qint16& visitId, qint16
     } else if (costs != Currency()) {
         refuse(source, QStringLiteral("AddPatsBill: 项目%1数量为零，金额必须为零").arg(itemCode));
     }
+    if (underACent(costs, quantity))
+        refuse(source, QStringLiteral("AddPatsBill: 项目%1").arg(itemCode) + QString::fromUtf8(kUnderACent));
     const Currency charges = chargedAmount(costs, feeRateOf(c, patientId, visitId, itemClass, itemCode));
     requireAccountInRange(c, source, patientId, visitId, {costs, charges});
 

@@ -347,6 +347,38 @@ TEST_F(InpBillingTest, AccountNearTheLimitReadsBackToTheCent)
     }
 }
 
+// A line of a quantity other than 0 that comes to less than a cent is
+// refused as the charge sheet refuses its row; a cent is taken.
+TEST_F(InpBillingTest, LineUnderACentIsRefused)
+{
+    const QString p = Demo::PatientAllOrders;
+    struct Case { float quantity; const char* costs; bool taken; };
+    const Case cases[] = {
+        {1, "0.0001", false}, {1, "0.0099", false}, {-1, "-0.0001", false}, {3, "0.005", false},
+        {1, "0.01", true},    {-1, "-0.01", true},
+    };
+    InpBillBus bus;
+    qint16 visit = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.costs) + " for " + std::to_string(c.quantity));
+        const Currency costs = Currency::fromString(c.costs);
+        const int linesBefore = lines(p);
+        const Currency totalBefore = totalCharges(p);
+        const QString refused = refusal([&] {
+            bus.AddPatsBill(p, visit, 0, 0, "E", u8("特殊材料"), "E0008", "/", c.quantity, u8("件"), Demo::Dept1, "",
+                            costs, costs, kNurseHF);
+        });
+        if (c.taken) {
+            EXPECT_TRUE(refused.isEmpty()) << refused.toStdString();
+            EXPECT_EQ(totalCharges(p), totalBefore + costs);
+        } else {
+            EXPECT_TRUE(refused.contains(u8("金额为零(单价×数量不足0.01元)"))) << refused.toStdString();
+            EXPECT_EQ(lines(p), linesBefore);
+            EXPECT_EQ(totalCharges(p), totalBefore);
+        }
+    }
+}
+
 // 二级护理 (12.00 a day) × 0.333: the line keeps 0.333 and 4.00, lists its
 // price as 12, and sums as the decimals typed; the amount the sheet works
 // out from the same single is the one the server takes.
