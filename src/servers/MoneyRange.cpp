@@ -33,6 +33,16 @@ bool notFurtherOut(const AccountAmount& before, const AccountAmount& after)
     return std::isfinite(after.number()) && std::fabs(after.number()) <= std::fabs(before.number());
 }
 
+// Takes the account's row for the caller's transaction before it is read, so
+// that another workstation billing the same stay waits until this one commits:
+// its total is then read as this one left it, never as both read it before.
+void holdAccount(Connection& c, const QString& patientId, qint16 visitId)
+{
+    c.execute(QStringLiteral("update inpadm.dbo.pats_in_hospital set total_charges = total_charges"
+                             " where patient_id = ? and visit_id = ?"),
+              {patientId, int(visitId)});
+}
+
 }  // namespace
 
 AccountAmount::AccountAmount(Currency exact) : exact_(exact), number_(numberOf(exact)) {}
@@ -107,6 +117,7 @@ void requireAccountInRange(Connection& c, const char* source, const QString& pat
         requireMoneyInRange(source, QStringLiteral("本项目实收金额"), Currency(), change.charges);
     }
     const AccountAmount charges = change.removed ? -change.charges : change.charges;
+    holdAccount(c, patientId, visitId);
     Recordset account = c.execute(QStringLiteral("select total_charges, prepayments from inpadm.dbo.pats_in_hospital"
                                                  " where patient_id = ? and visit_id = ?"),
                                   {patientId, int(visitId)});
@@ -141,6 +152,7 @@ void requireAccountInRange(Connection& c, const char* source, const QString& pat
 
 void addToAccount(Connection& c, const QString& patientId, qint16 visitId, const AccountAmount& charges)
 {
+    holdAccount(c, patientId, visitId);
     Recordset account = c.execute(QStringLiteral("select total_charges from inpadm.dbo.pats_in_hospital"
                                                  " where patient_id = ? and visit_id = ?"),
                                   {patientId, int(visitId)});

@@ -76,6 +76,8 @@ void requireAccountInRange(Connection& c, const char* source, const QString& pat
 
 // Moves the visit's total charges by `charges`, in the caller's transaction,
 // after requireAccountInRange: the new total is computed in Currency and
-// written whole, so that it reads back exact; a total or line out of the
+// written whole, so that it reads back exact (the row held for the
+// transaction first, so no other workstation moves it between the read and the
+// write); a total or line out of the
 // Currency range moves as stored.
 void addToAccount(Connection& c, const QString& patientId, qint16 visitId, const AccountAmount& charges);

@@ -1094,7 +1094,7 @@ TEST_F(ChargeSheetWindow, FailureHalfWayLeavesEachRowStoredOnceOrNot)
                                        {Demo::PatientJikun}));
 
     // The second row's account update fails after its line was written.
-    Database::install(std::make_shared<FailingConnection>(store, QStringLiteral("set total_charges"), 2));
+    Database::install(std::make_shared<FailingConnection>(store, QStringLiteral("set total_charges = ?"), 2));
     ui.clear();
     sheet->cbSave_Click();
     Database::install(store);
