@@ -165,8 +165,8 @@ std::optional<QString> chargeFault(const EnteredCharge& c, bool mayEnterNonPosit
     // The account holds money to the cent: a row that comes to less would
     // be stored as nothing, or refused by the billing server half-way
     // through the save.
-    if (c.quantity->tenThousandths() != 0 && billAmount(*c.price, *c.quantity) == Currency())
-        return QStringLiteral("行,金额为零(单价×数量不足0.01元)！");
+    if (underACent(billAmount(*c.price, *c.quantity), *c.quantity))
+        return QStringLiteral("行,") + QString::fromUtf8(kUnderACent);
     return std::nullopt;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/Currency.h"
 #include "platform/FlexGridOps.h"
 #include "platform/VbValue.h"
+#include "servers/MoneyRange.h"
 
 #include <iterator>
 #include <optional>
@@ -56,11 +57,15 @@ QString templateMoneyText(Currency amount)
 
 namespace {
 
-// A price's leading number as money; nullopt past its range.
+// A price's leading number as money; nullopt past the money the accounts
+// keep, since a template's price becomes the price of the lines charged.
 std::optional<Currency> typedPrice(const QString& text)
 {
     try {
-        return Currency::fromDouble(Val(text));
+        const Currency price = Currency::fromDouble(Val(text));
+        if (price > moneyLimit() || price < -moneyLimit())
+            return std::nullopt;
+        return price;
     } catch (const AppError&) {
         return std::nullopt;
     }

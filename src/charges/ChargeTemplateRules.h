@@ -58,7 +58,7 @@ QString templateLineText(const TemplateLine& line, int col);
 // column the line keeps nothing of.
 bool takeTemplateLineText(TemplateLine& line, int col, const QString& text);
 // A price text as a line takes it: false when its leading number is past
-// the range of money, which no line can hold.
+// the money the accounts keep (servers/MoneyRange.h), which no line can hold.
 bool templatePriceHeld(const QString& text);
 // The line without its item (name, 规格, code, unit, department): price 0,
 // amount 1, its class kept.

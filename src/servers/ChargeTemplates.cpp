@@ -4,6 +4,7 @@
 #include "platform/AppError.h"
 #include "platform/Currency.h"
 #include "servers/AsRead.h"
+#include "servers/MoneyRange.h"
 #include "servers/RowShape.h"
 
 using namespace RowShape;
@@ -172,6 +173,9 @@ QString TempleRules::Add(const QString& templeNo, const QString& name, const QSt
 {
     if (name.trimmed().isEmpty())
         throw AppError(-1, rulesSource(), QStringLiteral("模板名称不能为空"));
+    // A template's price becomes the price of the lines charged from it.
+    for (std::size_t i = 0; i < items.size(); ++i)
+        requireMoneyInRange(ProgId, QStringLiteral("第%1项的单价").arg(i + 1), Currency(), items[i].price);
     Connection& db = Database::connection();
     Transaction tx(db);
     QString no = templeNo.trimmed();

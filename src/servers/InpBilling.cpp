@@ -59,6 +59,11 @@ Currency billAmount(Currency price, BillQuantity quantity, double rate)
     return Currency::fromRaw((product < 0 ? -qint64(cents) : qint64(cents)) * 100);
 }
 
+bool underACent(Currency costs, BillQuantity quantity)
+{
+    return quantity.tenThousandths() != 0 && costs.raw() > -100 && costs.raw() < 100;
+}
+
 Currency chargedAmount(Currency costs, double feeRate)
 {
     return billAmount(costs, BillQuantity::ofStored(1), feeRate);
@@ -107,20 +112,11 @@ qint32 nextItemNo(Connection& c, const QString& patientId, qint16 visitId)
     return (last.isNull() ? 0 : last.toInt()) + 1;
 }
 
-// The account moves by a line's charges; a line stored out of range (before
-// the account checked its range) is taken off as stored.
-void addToAccount(Connection& c, const QString& patientId, qint16 visitId, long double charges)
-{
-    c.execute(QStringLiteral("update inpadm.dbo.pats_in_hospital set total_charges = total_charges + ?"
-                             " where patient_id = ? and visit_id = ?"),
-              {double(charges), patientId, int(visitId)});
-}
-
 struct StoredLine
 {
     double amount = 0;
-    long double costs = 0;    // as stored, also out of range
-    long double charges = 0;
+    AccountAmount costs;  // as stored, also out of range
+    AccountAmount charges;
     qint32 redNo = 0;
     QString operatorNo;
     QString receiptNo;  // set once the line is settled
@@ -136,12 +132,22 @@ std::optional<StoredLine> storedLine(Connection& c, const QString& patientId, qi
         return std::nullopt;
     StoredLine line;
     line.amount = rs.Fields(0).Value().toDouble();
-    line.charges = storedAmount(rs.Fields(1).Value());
+    line.charges = AccountAmount::stored(rs.Fields(1).Value());
     line.redNo = rs.Fields(2).Value().toInt();
     line.operatorNo = rs.Fields(3).Value().toString();
     line.receiptNo = rs.Fields(4).Value().toString().trimmed();
-    line.costs = storedAmount(rs.Fields(5).Value());
+    line.costs = AccountAmount::stored(rs.Fields(5).Value());
     return line;
+}
+
+// A hand price: the amount sent per unit, as a number where it is past the
+// Currency range (so that it is refused as a price, not as an overflow).
+AccountAmount priceOf(Currency costs, BillQuantity quantity)
+{
+    const long double number = static_cast<long double>(costs.raw()) / quantity.tenThousandths();
+    if (std::fabs(number) * Currency::Scale >= static_cast<long double>(std::numeric_limits<qint64>::max()))
+        return AccountAmount::beyond(number);
+    return costs / quantity.toDouble();
 }
 
 bool isDrugClass(const QString& itemClass)
@@ -356,16 +362,18 @@ qint32 InpBillBus::AddPatsBill(const QString& patientId, qint16& visitId, qint16
         }
     } else if (quantity.tenThousandths() != 0) {
         // Priced by hand: the amount as sent, for a price above 0.
-        requireMoneyInRange(source, QStringLiteral("本项目应收金额"), 0, amountOf(costs));
-        requireMoneyInRange(source, QStringLiteral("本项目单价"), 0, amountOf(costs) / quantity.toDouble());
+        requireMoneyInRange(source, QStringLiteral("本项目应收金额"), Currency(), costs);
+        requireMoneyInRange(source, QStringLiteral("本项目单价"), Currency(), priceOf(costs, quantity));
         price = costs / quantity.toDouble();
         if (price <= Currency())
             refuse(source, QStringLiteral("AddPatsBill: 手工划价项目%1的单价必须大于零").arg(itemCode));
     } else if (costs != Currency()) {
         refuse(source, QStringLiteral("AddPatsBill: 项目%1数量为零，金额必须为零").arg(itemCode));
     }
+    if (underACent(costs, quantity))
+        refuse(source, QStringLiteral("AddPatsBill: 项目%1").arg(itemCode) + QString::fromUtf8(kUnderACent));
     const Currency charges = chargedAmount(costs, feeRateOf(c, patientId, visitId, itemClass, itemCode));
-    requireAccountInRange(c, source, patientId, visitId, {amountOf(costs), amountOf(charges)});
+    requireAccountInRange(c, source, patientId, visitId, {costs, charges});
 
     const qint32 itemNo = nextItemNo(c, patientId, visitId);
     c.execute(QString::fromLatin1(kInsertLine) + QStringLiteral(
@@ -373,7 +381,7 @@ qint32 InpBillBus::AddPatsBill(const QString& patientId, qint16& visitId, qint16
               {patientId, int(visitId), itemNo, itemClass, itemName, itemCode, itemSpec, quantity.toDouble(), units,
                orderedBy, performedBy, QVariant::fromValue(costs), QVariant::fromValue(charges),
                operatorName, now(), inpClass, QVariant::fromValue(price)});
-    addToAccount(c, patientId, visitId, amountOf(charges));
+    addToAccount(c, patientId, visitId, charges);
     t.commit();
     return itemNo;
 }

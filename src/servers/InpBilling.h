@@ -42,6 +42,13 @@ private:
 // checks and charges them by it, so both sides reach the same cent.
 Currency billAmount(Currency price, BillQuantity quantity, double rate = 1.0);
 
+// A line of a quantity other than 0 that comes to less than a cent: the
+// account holds money to the cent, so it would be stored as nothing (or as
+// ten-thousandths no total shows). The charge sheet refuses such a row and
+// the billing server such a line, in these words.
+bool underACent(Currency costs, BillQuantity quantity);
+inline constexpr const char* kUnderACent = "金额为零(单价×数量不足0.01元)！";
+
 // What the patient is charged for a line of the receivable `costs` (应收) at
 // his fee rate (实收).
 Currency chargedAmount(Currency costs, double feeRate);
@@ -57,7 +64,8 @@ public:
     // visit). The quantity is kept to four places. Refused (raised, nothing
     // stored) when the visit is not in hospital or already settled, the item
     // is not in the price list under that class, 规格 and unit, the quantity
-    // is 0 or below and the operator lacks the right "F", or a priced item
+    // is 0 or below and the operator lacks the right "F", the line comes to
+    // less than a cent (underACent), or a priced item
     // comes with an amount other than its list price × quantity (a drug may
     // come at the retail price of a usable batch of its pharmacy). Only an
     // item the price list prices at 0 is priced by hand: its amount is taken

@@ -61,8 +61,8 @@ QList<CostLine> readCostLines(const TextArray2D& costs, bool hasCosts)
         if (!IsNumeric(price))
             refuse(QStringLiteral("第%1条计价项目的单价不是数字").arg(line));
         c.amount = CDbl(amount);
-        requireMoneyInRange(OrdersRule::ProgId, QStringLiteral("第%1条计价项目的单价").arg(line), 0,
-                            CDbl(price));
+        requireMoneyInRange(OrdersRule::ProgId, QStringLiteral("第%1条计价项目的单价").arg(line), Currency(),
+                            AccountAmount::stored(price));
         c.price = CCur(price);
         lines << c;
     }
@@ -196,7 +196,7 @@ QVector<qint32> OrdersRule::EnterOrder(
                                   " item_name, item_spec, item_unit, amount, price, charge_flag)"
                                   " values (?,?,?,?,?,?,?,?,?,?,?,?,?)"),
                    orderKey + QVariantList{int(i + 1), c.itemClass, c.itemCode, c.itemName,
-                                           c.itemSpec, c.itemUnit, c.amount, c.price.toDouble(),
+                                           c.itemSpec, c.itemUnit, c.amount, QVariant::fromValue(c.price),
                                            c.flag});
     }
     tx.commit();
@@ -463,7 +463,7 @@ QVector<qint32> OrdersRule::MiseOrderTempleAdd(
                                   " item_no, item_class, item_code, item_name, item_spec, item_unit, amount,"
                                   " price, charge_flag) values (?,?,?,?,?,?,?,?,?,?,?,?)"),
                    orderKey + QVariantList{int(i + 1), c.itemClass, c.itemCode, c.itemName, c.itemSpec,
-                                           c.itemUnit, c.amount, c.price.toDouble(), c.flag});
+                                           c.itemUnit, c.amount, QVariant::fromValue(c.price), c.flag});
     }
     tx.commit();
     return {0, storedNo, storedSubNo};

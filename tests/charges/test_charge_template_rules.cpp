@@ -5,6 +5,7 @@
 #include "platform/Currency.h"
 #include "platform/VbValue.h"
 #include "servers/ChargeTemplates.h"
+#include "servers/MoneyRange.h"
 #include "support/Utf8.h"
 
 
@@ -108,6 +109,11 @@ TEST(TemplateLines, APriceIsShownAndTakenWithThePriceListsPlaces)
         EXPECT_TRUE(templatePriceHeld(u8(c.typed))) << c.typed;
     }
     EXPECT_FALSE(templatePriceHeld(QStringLiteral("1e20")));
+    // The money the accounts keep, to the cent.
+    const Currency cent = Currency::fromString(QStringLiteral("0.01"));
+    EXPECT_TRUE(templatePriceHeld(moneyLimit().toString()));
+    EXPECT_FALSE(templatePriceHeld((moneyLimit() + cent).toString()));
+    EXPECT_FALSE(templatePriceHeld((-moneyLimit() - cent).toString()));
 }
 
 class TemplateServers : public ChargeTemplateStore
@@ -175,6 +181,26 @@ TEST_F(TemplateServers, NothingIsStoredWhenASaveFails)
     store->execute(QStringLiteral("drop table hiscomm.templet_detail"));
     EXPECT_THROW(rules.Add("", u8("换药"), "0301", "HY", twoItems()), AppError);
     EXPECT_EQ(storedTemplates().size(), 3);
+}
+
+// A price past the money the accounts keep is refused before anything is
+// written, the template kept as it was.
+TEST_F(TemplateServers, APricePastTheMoneyRangeIsNotStored)
+{
+    TempleRules rules;
+    TemplateItems items = twoItems();
+    items[1].price = moneyLimit() + Currency::fromString(QStringLiteral("0.01"));
+    const QStringList before = storedItems("90");
+    try {
+        rules.Add("90", u8("新名"), "0302", "XM", items);
+        ADD_FAILURE() << "stored";
+    } catch (const AppError& e) {
+        EXPECT_TRUE(e.Description.contains(u8("第2项的单价将为"))) << e.Description.toStdString();
+    }
+    EXPECT_EQ(storedItems("90"), before);
+    EXPECT_EQ(storedTemplates().size(), 3);
+    items[1].price = moneyLimit();
+    EXPECT_EQ(rules.Add("90", u8("新名"), "0302", "XM", items), QStringLiteral("90"));
 }
 
 TEST_F(TemplateServers, DeleteRemovesTheTemplateWithItsItems)

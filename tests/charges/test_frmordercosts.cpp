@@ -776,29 +776,28 @@ TEST_F(ChargeSheetWindow, SavedChargesAreWhatTheSheetShowed)
 }
 
 // A hand-priced charge is sent as the sheet holds it, its money never read
-// back from a text through a floating number: a material of
-// 1,234,567,890,123.0249 a piece comes to ….02, where the price taken as a
-// floating number would have made it ….0250 and the charge a cent more.
+// back from a text: a material of 123,456,789,012.0249 a piece, near the
+// money the accounts keep, comes to ….02 and is stored so.
 TEST_F(ChargeSheetWindow, AHandPricedChargeIsSavedAsTheSheetHoldsIt)
 {
     store->execute(QStringLiteral("insert into hiscomm.price_list (item_class, item_code, item_spec, item_name,"
                                   " units, price, fee_type_mask, input_code) values"
                                   " ('Z', 'CL001', '/', '手术材料', '个', 0, 0, 'SSCL')"));
     gSwMaterialCost = true;
-    loadWithMoney(Currency::fromString(QStringLiteral("2000000000000")));
+    loadWithMoney(Currency::fromString(QStringLiteral("200000000000")));
     const int row = addItem("Z", "SSCL", "1");
     // The price first, then the quantity.
-    EXPECT_TRUE(type(row, ColPrice, "1234567890123.0249"));
+    EXPECT_TRUE(type(row, ColPrice, "123456789012.0249"));
     EXPECT_TRUE(type(row, ColQuantity, "1"));
     EXPECT_GE(grid->sourceRow(row), 0) << "the row is the charge's record, not cells";
-    EXPECT_EQ(cell(row, ColPrice), "1234567890123.0249");
-    EXPECT_EQ(cell(row, ColCosts), "1234567890123.02");
+    EXPECT_EQ(cell(row, ColPrice), "123456789012.0249");
+    EXPECT_EQ(cell(row, ColCosts), "123456789012.02");
     ui.clear();
     sheet->cbSave_Click();
     ASSERT_EQ(ui.lastText(), u8("保存成功!共保存1行"));
     EXPECT_EQ(CCur(scalar("select costs from inpbill.inp_bill_detail where patient_id = ? and item_no = ?",
                           {Demo::PatientJikun, cell(row, ColItemNo).toInt()})),
-              Currency::fromString(QStringLiteral("1234567890123.02")));
+              Currency::fromString(QStringLiteral("123456789012.02")));
 }
 
 // A hand price prices its row whenever it is typed, before the quantity or
@@ -1095,7 +1094,7 @@ TEST_F(ChargeSheetWindow, FailureHalfWayLeavesEachRowStoredOnceOrNot)
                                        {Demo::PatientJikun}));
 
     // The second row's account update fails after its line was written.
-    Database::install(std::make_shared<FailingConnection>(store, QStringLiteral("set total_charges"), 2));
+    Database::install(std::make_shared<FailingConnection>(store, QStringLiteral("set total_charges = ?"), 2));
     ui.clear();
     sheet->cbSave_Click();
     Database::install(store);

@@ -215,7 +215,8 @@ TEST_F(InpBillingTest, MoneyOutOfRangeIsRefusedBeforeAnythingIsStored)
 {
     const QString p = Demo::PatientAllOrders;
     const Currency max = Currency::fromRaw(std::numeric_limits<qint64>::max());
-    const Currency half = Currency(500'000'000'000'000LL);
+    // More than half the limit: two of them are past it.
+    const Currency half = Currency::fromRaw(moneyLimit().raw() / 5 * 3);
     struct Line { float quantity; Currency costs; };
     struct Case {
         const char* name;
@@ -292,6 +293,90 @@ TEST_F(InpBillingTest, AccountOutOfRangeCanBeReversedBack)
     InpAcctRule rule;
     rule.DeletePatsBill(p, visit, second, kNurseHF);
     EXPECT_NEAR(total(), 0, 1);
+}
+
+// A line near the limit on bed 09 (its account 216.56, 济困): the total is
+// computed and stored so that every later load reads it to the cent, its
+// reversal brings the account back to exactly what it was, a further line is
+// refused with the figure it would make, and a line the size of the reversed
+// one is refused for the sum of the visit's lines.
+TEST_F(InpBillingTest, AccountNearTheLimitReadsBackToTheCent)
+{
+    const QString p = Demo::PatientJikun;
+    const Currency opening = totalCharges(p);
+    ASSERT_EQ(opening, Currency::fromString("216.56"));
+    struct Case { const char* name; Currency costs; };
+    const Case cases[] = {
+        {"whole yuan, the total ending in .56", moneyLimit() - Currency(230)},
+        {"the largest line the account takes", moneyLimit() - opening},
+        {"cents of its own", moneyLimit() - Currency::fromString("230.07")},
+    };
+    InpBillBus bus;
+    qint16 visit = 1;
+    auto handLine = [&](Currency costs) {
+        return bus.AddPatsBill(p, visit, 0, 0, "E", u8("特殊材料"), "E0008", "/", 1, u8("件"), Demo::Dept1, "",
+                               costs, costs, kNurseHF);
+    };
+    const auto money = [](Currency c) { return Format(QVariant::fromValue(c), QStringLiteral("#,##0.00")); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store->execute(QStringLiteral("delete from inpbill.inp_bill_detail where patient_id = ? and item_code = 'E0008'"),
+                       {p});
+        store->execute(QStringLiteral("update inpadm.pats_in_hospital set total_charges = ? where patient_id = ?"),
+                       {QVariant::fromValue(opening), p});
+        const qint32 no = handLine(c.costs);
+        const Currency charged = CCur(scalar("select charges from inpbill.inp_bill_detail"
+                                             " where patient_id = ? and item_no = ?",
+                                             {p, no}));
+        EXPECT_EQ(charged, chargedAmount(c.costs, 1.0));
+        EXPECT_EQ(totalCharges(p), opening + charged);
+
+        const Currency further = Currency(40);
+        const QString refused = refusal([&] { addBloodTest(p); });
+        EXPECT_TRUE(refused.contains(u8("病人费用总额将为") + money(opening + charged + further) + u8("元")))
+            << refused.toStdString();
+
+        SQLExcute sql;
+        sql.ExecuteProcedure(QStringLiteral("inpbill.dbo.Up_RedOrderCostBill"), {p, 1, QString::number(no), kNurseH});
+        EXPECT_EQ(totalCharges(p), opening);
+
+        const int linesBefore = lines(p);
+        EXPECT_TRUE(refusal([&] { handLine(c.costs); }).contains(u8("计价项目金额合计将为")));
+        EXPECT_EQ(lines(p), linesBefore);
+        EXPECT_EQ(totalCharges(p), opening);
+    }
+}
+
+// A line of a quantity other than 0 that comes to less than a cent is
+// refused as the charge sheet refuses its row; a cent is taken.
+TEST_F(InpBillingTest, LineUnderACentIsRefused)
+{
+    const QString p = Demo::PatientAllOrders;
+    struct Case { float quantity; const char* costs; bool taken; };
+    const Case cases[] = {
+        {1, "0.0001", false}, {1, "0.0099", false}, {-1, "-0.0001", false}, {3, "0.005", false},
+        {1, "0.01", true},    {-1, "-0.01", true},
+    };
+    InpBillBus bus;
+    qint16 visit = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.costs) + " for " + std::to_string(c.quantity));
+        const Currency costs = Currency::fromString(c.costs);
+        const int linesBefore = lines(p);
+        const Currency totalBefore = totalCharges(p);
+        const QString refused = refusal([&] {
+            bus.AddPatsBill(p, visit, 0, 0, "E", u8("特殊材料"), "E0008", "/", c.quantity, u8("件"), Demo::Dept1, "",
+                            costs, costs, kNurseHF);
+        });
+        if (c.taken) {
+            EXPECT_TRUE(refused.isEmpty()) << refused.toStdString();
+            EXPECT_EQ(totalCharges(p), totalBefore + costs);
+        } else {
+            EXPECT_TRUE(refused.contains(u8("金额为零(单价×数量不足0.01元)"))) << refused.toStdString();
+            EXPECT_EQ(lines(p), linesBefore);
+            EXPECT_EQ(totalCharges(p), totalBefore);
+        }
+    }
 }
 
 // 二级护理 (12.00 a day) × 0.333: the line keeps 0.333 and 4.00, lists its

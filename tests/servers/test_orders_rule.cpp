@@ -1,6 +1,8 @@
 #include "support/DemoStoreTest.h"
 #include "support/FailingConnection.h"
 
+#include "platform/VbValue.h"
+#include "servers/MoneyRange.h"
 #include "servers/OrdersRule.h"
 
 namespace {
@@ -305,6 +307,48 @@ TEST_F(OrdersRuleTest, NumbersPastSixteenBitsAreRefusedNotWrapped)
         EXPECT_EQ(e.Number, ErrNo::Overflow);
     }
     EXPECT_EQ(counts(), before);
+}
+
+// A charge line's price is compared with the money the accounts keep as the
+// decimal sent: a cent past the limit is refused, whatever a double makes
+// of it, and so is a price past what money holds at all; the limit itself
+// is stored as sent.
+TEST_F(OrdersRuleTest, ChargeLinePriceWithinTheMoneyRange)
+{
+    const Currency cent = Currency::fromString("0.01");
+    struct Case { const char* name; QString price; bool taken; };
+    const Case cases[] = {
+        {"a cent past the limit", (moneyLimit() + cent).toString(), false},
+        {"a cent under minus the limit", (-moneyLimit() - cent).toString(), false},
+        {"past the range of money", QStringLiteral("1E+20"), false},
+        {"the limit", moneyLimit().toString(), true},
+        {"a ten-thousandth under the limit", (moneyLimit() - Currency::fromRaw(1)).toString(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OrderArgs args;
+        args.lines[1].price = c.price;
+        const auto before = counts();
+        QString refused;
+        QVector<qint32> stored;
+        try {
+            stored = args.enter(*rule);
+        } catch (const AppError& e) {
+            refused = e.Description;
+        }
+        if (!c.taken) {
+            EXPECT_TRUE(refused.contains(QStringLiteral("第2条计价项目的单价将为"))
+                        && refused.contains(QStringLiteral("超出系统允许的金额范围")))
+                << refused.toStdString();
+            EXPECT_EQ(counts(), before);
+            continue;
+        }
+        ASSERT_TRUE(refused.isEmpty()) << refused.toStdString();
+        Recordset rs = lines(args.patientId, stored[1], stored[2]);
+        rs.MoveNext();
+        ASSERT_FALSE(rs.Eof());
+        EXPECT_EQ(CCur(rs.Fields("price").Value()).toString(), c.price);
+    }
 }
 
 TEST_F(OrdersRuleTest, FailureAfterTheOrderRowLeavesNothingHalfStored)
