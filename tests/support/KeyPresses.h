@@ -18,9 +18,10 @@ inline void pressKey(QWidget* target, int key) { pressKey(target, key, typedText
 // takes its key), then the press with the text given.
 void pressKey(QWidget* target, int key, Qt::KeyboardModifiers held, const QString& text);
 
-// A letter or digit key pressed with Alt and/or Ctrl held, with the text X
-// gives it: with Ctrl a letter's control character (Ctrl+A "\x01"), else the
-// character itself (Alt+A "a", Alt+Shift+A "A", Ctrl+1 "1").
+// A letter or digit key pressed with the modifiers held (Alt, Ctrl, Shift or
+// none), with the text X gives it: with Ctrl a letter's control character
+// (Ctrl+A "\x01"), else the character itself (Alt+A "a", Alt+Shift+A "A",
+// Ctrl+1 "1").
 void pressHolding(QWidget* target, Qt::KeyboardModifiers held, QChar c);
 
 // Types each character as a key to the widget that has the focus when it is
