@@ -9,6 +9,7 @@
 #include "orders/windows/OrdersWindows.h"
 #include "pharmacy/windows/PharmacyWindows.h"
 #include "platform/DialogParts.h"
+#include "platform/Keys.h"
 #include "platform/QtUiServices.h"
 #include "queries/windows/QueriesWindows.h"
 #include "template_import/windows/TemplateImportWindows.h"
@@ -23,6 +24,7 @@ void wireProgram()
     // Every window opens whole on the ward's screen, however it is shown.
     keepWindowsInsideScreen();
     guardTextBoxes();
+    keepAltAndCtrlKeysFromTyping();
     wireStore();
     // The stand-in servers are registered by start-up's first loading from
     // the store (runStartup), which a main menu runs once it is shown.

@@ -1,6 +1,16 @@
 #include "platform/Keys.h"
 
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTextEdit>
+
+#include <algorithm>
 
 namespace {
 
@@ -115,4 +125,62 @@ bool isPlainEnter(const QKeyEvent* event)
 {
     return event && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
            && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+namespace {
+
+// A widget that takes a key's text: a box types it, a list or grid finds an
+// entry by it or opens a cell's editor with it. A number, date or list box
+// with a text box of its own takes the keys itself and hands them to that
+// box past every filter, so it is the one watched.
+bool takesTypedText(const QObject* widget)
+{
+    return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget)
+           || qobject_cast<const QComboBox*>(widget) || qobject_cast<const QTextEdit*>(widget)
+           || qobject_cast<const QPlainTextEdit*>(widget) || qobject_cast<const QAbstractItemView*>(widget);
+}
+
+// Alt or Ctrl held and a character that would be typed: X gives Ctrl+A the
+// control character Ctrl+A stands for, which types nothing, but Alt+A its
+// letter, and Ctrl with a digit the digit.
+bool typesWithAltOrCtrl(const QKeyEvent* key)
+{
+    if (!(key->modifiers() & (Qt::AltModifier | Qt::ControlModifier)))
+        return false;
+    const QString text = key->text();
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.category() != QChar::Other_Control; });
+}
+
+class AltAndCtrlKeysTypeNothing final : public QObject
+{
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType() || !takesTypedText(watched))
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!typesWithAltOrCtrl(key))
+            return false;
+        // The same key without its text goes in its place, through the box's
+        // own filters and handlers and on to its window as any key does.
+        QKeyEvent bare(QEvent::KeyPress, key->key(), key->modifiers(), key->nativeScanCode(),
+                       key->nativeVirtualKey(), key->nativeModifiers(), QString(), key->isAutoRepeat(),
+                       key->count(), key->device());
+        bare.setTimestamp(key->timestamp());
+        QApplication::sendEvent(watched, &bare);
+        // Taken here: the key has already gone on to the box's window.
+        key->accept();
+        return true;
+    }
+};
+
+} // namespace
+
+void keepAltAndCtrlKeysFromTyping()
+{
+    static QPointer<AltAndCtrlKeysTypeNothing> filter;
+    if (!filter)
+        qApp->installEventFilter(filter = new AltAndCtrlKeysTypeNothing(qApp));
 }

@@ -35,3 +35,15 @@ int toVbShift(const QKeyEvent* event);
 // the key the hospital's dialogs take to move on to the next field as Tab
 // does.
 bool isPlainEnter(const QKeyEvent* event);
+
+// A key pressed with Alt or Ctrl held types nothing into any box, list or
+// grid of the program: a text box, a list box with or without its own text,
+// a number or date box, a text area, a grid cell or its editor. X delivers
+// such a key with its letter as text ("a" for Alt+A), and a box takes that
+// text when no enabled control claims the key, as one whose button is greyed
+// does not. Only the text goes: the key still reaches the box and its
+// window's key handlers, so Ctrl+A, Ctrl+C/V/X/Z, Alt+Down on a list and the
+// window's own Alt and Ctrl keys work as before. AltGr, which X reports
+// without Alt, still types its character. Installed once, by the program's
+// composition root.
+void keepAltAndCtrlKeysFromTyping();

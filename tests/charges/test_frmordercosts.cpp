@@ -405,6 +405,29 @@ TEST_F(ChargeSheetWindow, EnterInTheBedBoxLoadsThePatient)
     EXPECT_EQ(sheet->PatientID(), Demo::PatientAllOrders);
 }
 
+// On a settled stay 增加, 删除 and 导入模板 are greyed and take no Alt letter:
+// their letters type nothing into the bed box, and leaving it keeps the
+// patient, told of no empty bed.
+TEST_F(ChargeSheetWindow, AltLettersOfGreyedButtonsTypeNothingIntoTheBedBox)
+{
+    keepAltAndCtrlKeysFromTyping();
+    load(kBedSettled);
+    ASSERT_EQ(sheet->PatientID(), Demo::PatientSettled);
+    for (QPushButton* greyed : {sheet->cbAdd, sheet->cbDelete, sheet->CmdExport})
+        ASSERT_FALSE(greyed->isEnabled()) << greyed->objectName().toStdString();
+    ui.clear();
+    QTest::mouseClick(sheet->mskBedNo, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), sheet->mskBedNo);
+    for (QChar letter : {u'a', u'd', u'e'})
+        pressHolding(sheet->mskBedNo, Qt::AltModifier, letter);
+    EXPECT_EQ(sheet->mskBedNo->text(), kBedSettled);
+    pressKey(sheet->mskBedNo, Qt::Key_Return);
+    EXPECT_FALSE(sheet->mskBedNo->hasFocus());
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    EXPECT_EQ(sheet->PatientID(), Demo::PatientSettled);
+    EXPECT_EQ(sheet->txtPatientId->text(), Demo::PatientSettled);
+}
+
 // Without "H" 冲红 is off from the start.
 TEST_F(ChargeSheetWindow, ReversalNeedsTheRightH)
 {

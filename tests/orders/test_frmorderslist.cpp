@@ -16,6 +16,7 @@
 #include "order_rules/OrderSave.h"
 #include "platform/CodePage.h"
 #include "platform/FlexGrid.h"
+#include "platform/Keys.h"
 #include "platform/Twips.h"
 #include "platform/UiServices.h"
 #include "servers/CreateObject.h"
@@ -387,6 +388,30 @@ TEST_F(OrdersListTest, DischargedPatientKeepsOnlyTheStopsAndTheSingleVerify)
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
     for (QPushButton* b : {list->cbStop, list->cbStopAll, list->cmbVerifyOne, list->CmdPrint})
         EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+}
+
+// The discharged patient's 添加 and 修改 are greyed and take no Alt letter:
+// their letters type nothing into the bed box, and the patient stays.
+TEST_F(OrdersListTest, AltLettersOfGreyedButtonsTypeNothingIntoTheBedBox)
+{
+    keepAltAndCtrlKeysFromTyping();
+    loadBed(QStringLiteral("07"));
+    ASSERT_EQ(list->patientId(), Demo::PatientDischarge);
+    ASSERT_FALSE(list->cbNew->isEnabled());
+    ASSERT_FALSE(list->cbModify->isEnabled());
+    ui.clear();
+    QTest::mouseClick(list->mskBedNo, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), list->mskBedNo);
+    for (QChar letter : {u'a', u'm'})
+        pressHolding(list->mskBedNo, Qt::AltModifier, letter);
+    EXPECT_EQ(list->mskBedNo->text().toStdString(), "07");
+    pressKey(list->mskBedNo, Qt::Key_Return);
+    EXPECT_FALSE(list->mskBedNo->hasFocus());
+    // The bed left as it was loads its patient again, with his notice.
+    for (const auto& shown : ui.shown)
+        EXPECT_EQ(shown.text.toStdString(), "病人已下出院医嘱");
+    EXPECT_EQ(list->patientId().toStdString(), Demo::PatientDischarge.toStdString());
+    EXPECT_EQ(list->txtPatientId->text().toStdString(), Demo::PatientDischarge.toStdString());
 }
 
 // Nothing of the patient before stays on screen under the empty header: his

@@ -1,8 +1,25 @@
 #include "platform/Keys.h"
 
+#include "platform/FlexGrid.h"
+#include "support/KeyPresses.h"
+#include "support/MouseClicks.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTextEdit>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -70,4 +87,183 @@ TEST(Keys, EventsAndShiftState)
     EXPECT_EQ(toVbKeyCode(static_cast<const QKeyEvent*>(nullptr)), 0);
 }
 
+// A window's key handler on a box: the keys it saw pressed.
+class KeysSeen final : public QObject
+{
+public:
+    explicit KeysSeen(QObject* box) : QObject(box) { box->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress)
+            keys << static_cast<QKeyEvent*>(event)->keyCombination();
+        return false;
+    }
+    QList<QKeyCombination> keys;
+};
+
+// A window with one of each kind of box that takes typed text, a button
+// whose Alt letter is B, and one greyed whose Alt letters A and D, as a
+// greyed 增加 or 删除 does, claim nothing.
+class TypingWithAltOrCtrl : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        keepAltAndCtrlKeysFromTyping();
+        auto* layout = new QVBoxLayout(&window);
+        for (QWidget* w : std::initializer_list<QWidget*>{&line, &editableList, &list, &spin, &date, &text, &plain,
+                                                           &grid, &ok, &greyed})
+            layout->addWidget(w);
+        editableList.setEditable(true);
+        editableList.addItems({QStringLiteral("口服"), QStringLiteral("静滴")});
+        list.addItems({QStringLiteral("长期"), QStringLiteral("apple"), QStringLiteral("date"),
+                       QStringLiteral("7 days")});
+        grid.setCols(3);
+        grid.setRows(3);
+        grid.setEditable(flexEDKbdMouse);
+        greyed.setEnabled(false);
+        activateWindowOf(&window);
+    }
+
+    // Each box, in the state a case starts from, and what it holds.
+    struct Box {
+        const char* name;
+        QWidget* widget;
+        std::function<void()> start;
+        std::function<QString()> content;
+        QChar typed;          // a key it types without Alt or Ctrl
+        bool takesAnyText;    // types any character, AltGr's among them
+        bool pastes;          // Ctrl+A and Ctrl+V paste over what it holds
+    };
+    std::vector<Box> boxes()
+    {
+        const auto gridContent = [this] {
+            return grid.isEditing() ? QStringLiteral("editing ") + grid.EditText() : grid.TextMatrix(1, 1);
+        };
+        const auto gridAt = [this](bool editing) {
+            grid.cancelEdit();
+            grid.setTextMatrix(1, 1, QStringLiteral("08"));
+            grid.Select(1, 1);
+            grid.setFocus();
+            if (editing)
+                grid.EditCell();
+        };
+        return {
+            {"line edit", &line, [this] { line.setText(QStringLiteral("08")); }, [this] { return line.text(); },
+             u'x', true, true},
+            {"list taking text", &editableList, [this] { editableList.setEditText(QStringLiteral("口服")); },
+             [this] { return editableList.currentText(); }, u'x', true, true},
+            {"list finding by letter", &list, [this] { list.setCurrentIndex(0); },
+             [this] { return list.currentText(); }, u'd', false, false},
+            {"number box", &spin, [this] { spin.setValue(5); }, [this] { return spin.text(); }, u'7', false, false},
+            {"date box", &date, [this] { date.setDate(QDate(2026, 12, 16)); }, [this] { return date.text(); },
+             QChar(), false, false},
+            {"text area", &text, [this] { text.setPlainText(QStringLiteral("08")); },
+             [this] { return text.toPlainText(); }, u'x', true, true},
+            {"plain text area", &plain, [this] { plain.setPlainText(QStringLiteral("08")); },
+             [this] { return plain.toPlainText(); }, u'x', true, true},
+            {"grid cell", &grid, [gridAt] { gridAt(false); }, gridContent, u'x', true, false},
+            {"grid cell editing", &grid, [gridAt] { gridAt(true); }, gridContent, u'x', true, true},
+        };
+    }
+
+    // The box in its first state, with the focus.
+    QWidget* focusOn(const Box& box)
+    {
+        box.widget->setFocus();
+        box.start();
+        QWidget* focused = QApplication::focusWidget();
+        EXPECT_TRUE(focused == box.widget || box.widget->isAncestorOf(focused)) << box.name;
+        return focused;
+    }
+
+    QWidget window;
+    QLineEdit line;
+    QComboBox editableList;
+    QComboBox list;
+    QSpinBox spin;
+    QDateEdit date;
+    QTextEdit text;
+    QPlainTextEdit plain;
+    FlexGrid grid;
+    QPushButton ok{QStringLiteral("确定[&B]")};
+    QPushButton greyed{QStringLiteral("[&A]添加[&D]")};
+};
+
+TEST_F(TypingWithAltOrCtrl, TypesNothingIntoAnyBox)
+{
+    struct Key { Qt::KeyboardModifiers held; QChar c; };
+    const Key keys[] = {
+        {Qt::AltModifier, u'a'}, {Qt::AltModifier, u'd'}, {Qt::AltModifier | Qt::ShiftModifier, u'D'},
+        {Qt::AltModifier, u'7'}, {Qt::ControlModifier, u'7'},
+        {Qt::ControlModifier | Qt::AltModifier, u'e'}, {Qt::ControlModifier | Qt::AltModifier, u'7'},
+    };
+    for (const Box& box : boxes()) {
+        for (const Key& key : keys) {
+            QWidget* focused = focusOn(box);
+            const std::string before = box.content().toStdString();
+            const KeysSeen handler(focused);
+            pressHolding(focused, key.held, key.c);
+            const auto name = [&] {
+                return std::string(box.name) + ", modifiers 0x" + QByteArray::number(int(key.held), 16).toStdString()
+                       + " with " + key.c.toLatin1();
+            };
+            EXPECT_EQ(box.content().toStdString(), before) << name();
+            EXPECT_EQ(QApplication::focusWidget(), focused) << name();
+            // The key itself still reaches the box's handlers, once.
+            const int pressed =
+                key.c.isDigit() ? Qt::Key_0 + key.c.digitValue() : Qt::Key_A + (key.c.toUpper().unicode() - u'A');
+            EXPECT_EQ(handler.keys, QList<QKeyCombination>{QKeyCombination(key.held, Qt::Key(pressed))}) << name();
+        }
+    }
+}
+
+// What Alt and Ctrl keys do besides typing, and what is typed without them,
+// stays as it was.
+TEST_F(TypingWithAltOrCtrl, KeysThatTypeOrDoSomethingElseStillDoIt)
+{
+    QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+    for (const Box& box : boxes()) {
+        SCOPED_TRACE(box.name);
+        if (!box.typed.isNull()) {
+            const QString before = box.content();
+            pressHolding(focusOn(box), Qt::NoModifier, box.typed);
+            EXPECT_NE(box.content(), before);
+            EXPECT_TRUE(box.content().contains(box.typed)) << box.content().toStdString();
+        }
+        if (box.takesAnyText) {
+            // AltGr: X reports the level-three shift without Alt, the mode
+            // switch as the group switch.
+            pressKey(focusOn(box), Qt::Key_E, Qt::NoModifier, QStringLiteral("€"));
+            EXPECT_TRUE(box.content().contains(u'€')) << box.content().toStdString();
+            pressKey(focusOn(box), Qt::Key_Q, Qt::GroupSwitchModifier, QStringLiteral("@"));
+            EXPECT_TRUE(box.content().contains(u'@')) << box.content().toStdString();
+        }
+        // Ctrl+A takes the whole text, Ctrl+V pastes over it.
+        if (box.pastes) {
+            QWidget* focused = focusOn(box);
+            pressHolding(focused, Qt::ControlModifier, u'a');
+            pressHolding(focused, Qt::ControlModifier, u'v');
+            EXPECT_TRUE(box.content().endsWith(QStringLiteral(" pasted")) || box.content() == u"pasted")
+                << box.content().toStdString();
+        }
+        // An enabled button's Alt letter presses it, whatever box has the
+        // focus; the button shows itself pressed a moment before it clicks.
+        QWidget* focused = focusOn(box);
+        const QString before = box.content();
+        QSignalSpy pressed(&ok, &QPushButton::clicked);
+        pressHolding(focused, Qt::AltModifier, u'b');
+        EXPECT_TRUE(ok.isDown());
+        EXPECT_TRUE(pressed.wait());
+        EXPECT_EQ(box.content(), before);
+    }
+
+    // Alt+Down drops a list down.
+    list.setFocus();
+    pressKey(&list, Qt::Key_Down, Qt::AltModifier, QString());
+    EXPECT_TRUE(list.view()->isVisible());
+    list.hidePopup();
+}
+
 } // namespace
+

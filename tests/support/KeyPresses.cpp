@@ -6,6 +6,8 @@
 #include <QTest>
 #include <QWidget>
 
+#include <gtest/gtest.h>
+
 QString typedText(int key)
 {
     switch (key) {
@@ -23,10 +25,31 @@ QString typedText(int key)
 
 void pressKey(QWidget* target, int key, const QString& text)
 {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    pressKey(target, key, Qt::NoModifier, text);
+}
+
+void pressKey(QWidget* target, int key, Qt::KeyboardModifiers held, const QString& text)
+{
+    // Sent rather than posted, the press goes to the shortcuts before the
+    // widget, as a key from the display does.
+    QKeyEvent press(QEvent::KeyPress, key, held, text);
     QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QKeyEvent release(QEvent::KeyRelease, key, held, text);
     QApplication::sendEvent(target, &release);
+}
+
+void pressHolding(QWidget* target, Qt::KeyboardModifiers held, QChar c)
+{
+    const char16_t upper = c.toUpper().unicode();
+    const bool letter = upper >= u'A' && upper <= u'Z';
+    const bool digit = upper >= u'0' && upper <= u'9';
+    if (!letter && !digit) {
+        ADD_FAILURE() << "pressHolding takes a letter or a digit";
+        return;
+    }
+    const int key = letter ? Qt::Key_A + (upper - u'A') : Qt::Key_0 + (upper - u'0');
+    const QString text = letter && held.testFlag(Qt::ControlModifier) ? QString(QChar(upper - u'@')) : QString(c);
+    pressKey(target, key, held, text);
 }
 
 void typeToFocus(const QString& text)
