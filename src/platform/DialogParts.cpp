@@ -119,6 +119,20 @@ QRect movedInside(QRect rect, const QRect& area)
 
 constexpr const char* PlacedProperty = "nvPlacedOnce";
 
+// Puts the top left corner of window's frame, as the window manager draws it,
+// at point. A window not yet mapped has no frame Qt knows of: move() would put
+// its client area at the point, and the window manager, keeping the client
+// where it was asked to be, would hang the title bar above it (off the top of
+// the screen, out of reach, where the point is the free area's top). The
+// window is asked to go there frame and all, which the window manager places
+// by the frame it draws, whatever its size.
+void moveFrameTo(QWidget* window, const QPoint& point)
+{
+    window->move(point);
+    if (QWindow* handle = window->windowHandle(); handle && handle->frameMargins().isNull())
+        handle->setFramePosition(point);
+}
+
 void fitIntoScreen(QWidget* window)
 {
     switch (window->windowType()) {
@@ -155,7 +169,7 @@ void fitIntoScreen(QWidget* window)
         outer.moveCenter(opener ? opener->frameGeometry().center() : area.center());
     outer = movedInside(outer, area);
     if (!placed || outer.topLeft() != window->geometry().topLeft() - QPoint(frame.left(), frame.top()))
-        window->move(outer.topLeft());
+        moveFrameTo(window, outer.topLeft());
 }
 
 // Watches every window shown, before it is placed on the screen.
