@@ -12,6 +12,8 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -254,18 +256,67 @@ void guardTextBoxes()
         qApp->installEventFilter(guard = new GuardTextBoxes(qApp));
 }
 
-void fitHeightIntoScreen(QWidget* window, QWidget* giving, int givingAtLeast)
+void fitHeightIntoScreen(QWidget* window, std::initializer_list<HeightGiver> givers)
 {
     const QScreen* screen = window->screen();
     if (!screen || !window->layout())
         return;
     const QMargins frame = frameOf(window);
     window->layout()->activate();
-    const int excess = window->height() + frame.top() + frame.bottom() - screen->availableGeometry().height();
-    if (excess <= 0)
-        return;
-    giving->setMaximumHeight(std::max(givingAtLeast, giving->height() - excess));
-    window->layout()->activate();
+    int excess = window->height() + frame.top() + frame.bottom() - screen->availableGeometry().height();
+    for (const HeightGiver& giver : givers) {
+        if (excess <= 0)
+            break;
+        const int kept = std::max(giver.atLeast, giver.giving->height() - excess);
+        if (kept >= giver.giving->height())
+            continue;
+        excess -= giver.giving->height() - kept;
+        giver.giving->setMaximumHeight(kept);
+        if (giver.giving->minimumHeight() > kept)
+            giver.giving->setMinimumHeight(kept);
+        window->layout()->activate();
+    }
+}
+
+namespace {
+
+// Asks its layout for the part's whole size, so that it gives height only
+// when made to; the width then holds the scroll bar beside the part.
+class ScrollingWhenShort final : public QScrollArea
+{
+public:
+    explicit ScrollingWhenShort(QWidget* part) : QScrollArea(part->parentWidget())
+    {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setWidget(part);
+        QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            // The whole control, not only its caret (ensureWidgetVisible).
+            if (now && widget() && widget()->isAncestorOf(now)) {
+                const QRect shown(now->mapTo(widget(), QPoint()), now->size());
+                ensureVisible(shown.center().x(), shown.center().y(), shown.width() / 2 + 1, shown.height() / 2 + 1);
+            }
+        });
+    }
+
+    QSize sizeHint() const override { return whole(widget()->sizeHint()); }
+    QSize minimumSizeHint() const override { return whole(widget()->minimumSizeHint()); }
+
+private:
+    QSize whole(QSize part) const
+    {
+        if (maximumHeight() < part.height())
+            part.rwidth() += verticalScrollBar()->sizeHint().width();
+        return part;
+    }
+};
+
+} // namespace
+
+QScrollArea* scrollingWhenShort(QWidget* part)
+{
+    return new ScrollingWhenShort(part);
 }
 
 void setTabChain(std::initializer_list<QWidget*> widgets)

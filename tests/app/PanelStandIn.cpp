@@ -1,11 +1,13 @@
 // A ward desktop's panel: a dock window along the bottom edge of the screen
 // that keeps the given height of it from other windows, through the struts a
-// window manager reads. It runs until it is ended or its X server goes.
+// window manager reads. It says "mapped" once it is shown, and runs until it
+// is ended or its X server goes.
 //   panel_standin <height>
 
 #include <xcb/xcb.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -48,7 +50,10 @@ int main(int argc, char** argv)
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, panel, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
                         hints);
     xcb_map_window(c, panel);
-    xcb_flush(c);
+    // Tells once the server has mapped it (a round trip after the map).
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    std::fputs("mapped\n", stdout);
+    std::fflush(stdout);
     while (xcb_generic_event_t* event = xcb_wait_for_event(c))
         std::free(event);
     xcb_disconnect(c);

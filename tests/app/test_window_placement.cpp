@@ -127,12 +127,14 @@ public:
         if (!x.connected())
             return;
         // The panel stands before the window manager comes, as a desktop's
-        // own does, and is taken over by it with the windows already shown.
-        panel.setProcessChannelMode(QProcess::ForwardedChannels);
+        // own does, and is taken over with the windows already shown.
+        panel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         panel.start(QString::fromStdString(BuildPaths::panelStandIn), {QString::number(PanelHeight)});
+        if (!panel.waitForReadyRead(AnswerMs) || !panel.readLine().startsWith("mapped"))
+            return;
         windowManager.setProcessChannelMode(QProcess::ForwardedChannels);
         windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-        if (!panel.waitForStarted() || !windowManager.waitForStarted()
+        if (!windowManager.waitForStarted()
             || !QTest::qWaitFor([this] { return x.windowManagerRunning(); }, AnswerMs))
             return;
         const QSize size = x.screenSize();
@@ -255,7 +257,7 @@ protected:
         ASSERT_TRUE(frame) << "never framed";
         EXPECT_TRUE(area.contains(*frame))
             << "frame at " << shown(*frame) << ", free area " << shown(area) << ", menu's frame at "
-            << shown(*desktop->x.frameOf(xcb_window_t(menu->winId())));
+            << shown(desktop->x.frameOf(xcb_window_t(menu->winId())).value_or(QRect()));
     }
 
     UiRecorder ui;
@@ -270,7 +272,7 @@ TEST_P(WindowPlacementTest, WindowsOpenedFromTheMainMenuKeepTheirFrameInsideTheF
         SCOPED_TRACE(c.title);
         // The nurse works in the menu: it is the window the next opens from.
         menu->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(menu));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(menu, AnswerMs));
         menu->findChild<QAction*>(QString::fromLatin1(c.item))->trigger();
         QWidget* window = shownWindowTitled(c.title);
         ASSERT_TRUE(window);
@@ -291,7 +293,7 @@ TEST_P(WindowPlacementTest, WindowsOpenedFromTheMainMenuKeepTheirFrameInsideTheF
 TEST_P(WindowPlacementTest, DialogShownModallyOverTheMenuKeepsItsFrameInsideTheFreeArea)
 {
     menu->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(menu));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(menu, AnswerMs));
     ShownModally<frmSysSet> settings([this](frmSysSet* dialog) { expectFramedInside(dialog); });
     menu->findChild<QAction*>(QStringLiteral("mnuSysSet"))->trigger();
     EXPECT_TRUE(settings.shown);
