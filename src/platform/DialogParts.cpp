@@ -12,6 +12,8 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -119,6 +121,20 @@ QRect movedInside(QRect rect, const QRect& area)
 
 constexpr const char* PlacedProperty = "nvPlacedOnce";
 
+// Puts the top left corner of window's frame, as the window manager draws it,
+// at point. A window not yet mapped has no frame Qt knows of: move() would put
+// its client area at the point, and the window manager, keeping the client
+// where it was asked to be, would hang the title bar above it (off the top of
+// the screen, out of reach, where the point is the free area's top). The
+// window is asked to go there frame and all, which the window manager places
+// by the frame it draws, whatever its size.
+void moveFrameTo(QWidget* window, const QPoint& point)
+{
+    window->move(point);
+    if (QWindow* handle = window->windowHandle(); handle && handle->frameMargins().isNull())
+        handle->setFramePosition(point);
+}
+
 void fitIntoScreen(QWidget* window)
 {
     switch (window->windowType()) {
@@ -155,7 +171,7 @@ void fitIntoScreen(QWidget* window)
         outer.moveCenter(opener ? opener->frameGeometry().center() : area.center());
     outer = movedInside(outer, area);
     if (!placed || outer.topLeft() != window->geometry().topLeft() - QPoint(frame.left(), frame.top()))
-        window->move(outer.topLeft());
+        moveFrameTo(window, outer.topLeft());
 }
 
 // Watches every window shown, before it is placed on the screen.
@@ -240,18 +256,67 @@ void guardTextBoxes()
         qApp->installEventFilter(guard = new GuardTextBoxes(qApp));
 }
 
-void fitHeightIntoScreen(QWidget* window, QWidget* giving, int givingAtLeast)
+void fitHeightIntoScreen(QWidget* window, std::initializer_list<HeightGiver> givers)
 {
     const QScreen* screen = window->screen();
     if (!screen || !window->layout())
         return;
     const QMargins frame = frameOf(window);
     window->layout()->activate();
-    const int excess = window->height() + frame.top() + frame.bottom() - screen->availableGeometry().height();
-    if (excess <= 0)
-        return;
-    giving->setMaximumHeight(std::max(givingAtLeast, giving->height() - excess));
-    window->layout()->activate();
+    int excess = window->height() + frame.top() + frame.bottom() - screen->availableGeometry().height();
+    for (const HeightGiver& giver : givers) {
+        if (excess <= 0)
+            break;
+        const int kept = std::max(giver.atLeast, giver.giving->height() - excess);
+        if (kept >= giver.giving->height())
+            continue;
+        excess -= giver.giving->height() - kept;
+        giver.giving->setMaximumHeight(kept);
+        if (giver.giving->minimumHeight() > kept)
+            giver.giving->setMinimumHeight(kept);
+        window->layout()->activate();
+    }
+}
+
+namespace {
+
+// Asks its layout for the part's whole size, so that it gives height only
+// when made to; the width then holds the scroll bar beside the part.
+class ScrollingWhenShort final : public QScrollArea
+{
+public:
+    explicit ScrollingWhenShort(QWidget* part) : QScrollArea(part->parentWidget())
+    {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setWidget(part);
+        QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            // The whole control, not only its caret (ensureWidgetVisible).
+            if (now && widget() && widget()->isAncestorOf(now)) {
+                const QRect shown(now->mapTo(widget(), QPoint()), now->size());
+                ensureVisible(shown.center().x(), shown.center().y(), shown.width() / 2 + 1, shown.height() / 2 + 1);
+            }
+        });
+    }
+
+    QSize sizeHint() const override { return whole(widget()->sizeHint()); }
+    QSize minimumSizeHint() const override { return whole(widget()->minimumSizeHint()); }
+
+private:
+    QSize whole(QSize part) const
+    {
+        if (maximumHeight() < part.height())
+            part.rwidth() += verticalScrollBar()->sizeHint().width();
+        return part;
+    }
+};
+
+} // namespace
+
+QScrollArea* scrollingWhenShort(QWidget* part)
+{
+    return new ScrollingWhenShort(part);
 }
 
 void setTabChain(std::initializer_list<QWidget*> widgets)

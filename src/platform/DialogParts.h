@@ -8,6 +8,7 @@ class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QObject;
+class QScrollArea;
 class QWidget;
 
 // The pieces every dialog of the program is put together from, so that each
@@ -57,11 +58,23 @@ void keepWindowsInsideScreen();
 void guardTextBoxes();
 
 // A laid-out window taller than its screen's free area (a 1024 x 768 screen
-// less its task bar) would open with its bottom edge, and its buttons, out
-// of reach. Called as the window shows, before it is placed: `giving` (a
-// list that scrolls) gives up the height the window lacks, down to
-// `givingAtLeast` pixels.
-void fitHeightIntoScreen(QWidget* window, QWidget* giving, int givingAtLeast);
+// less its task bar, or a smaller one) would open with its bottom edge, and
+// its buttons, out of reach. Called as the window shows, before it is placed:
+// each of `givers` in turn (a list that scrolls, a part that scrolls) gives up
+// the height the window still lacks, each down to its `atLeast` pixels.
+struct HeightGiver
+{
+    QWidget* giving;
+    int atLeast;
+};
+void fitHeightIntoScreen(QWidget* window, std::initializer_list<HeightGiver> givers);
+
+// Puts part (a form's group of fields) in a scrolled area, and returns the
+// area to lay out in its place. It keeps the part's whole height where the
+// screen has room; where the window makes it give height
+// (fitHeightIntoScreen), the part scrolls, and the control that takes the
+// focus is scrolled into view.
+QScrollArea* scrollingWhenShort(QWidget* part);
 
 // Tab goes from each widget to the next, in the order given.
 void setTabChain(std::initializer_list<QWidget*> widgets);

@@ -2,7 +2,9 @@
 // a 40-pixel panel: its frame inside the screen's free area and each of its
 // controls inside the window, so that nothing a nurse needs is off an edge.
 // The program runs on an offscreen screen of that free area
-// (QT_QPA_PLATFORM=offscreen:configfile=WardScreen.json, set by ctest).
+// (QT_QPA_PLATFORM=offscreen:configfile=WardScreen.json, set by ctest), and
+// again on the smallest free area served, 1024 x 560 (WardScreenSmall.json),
+// where a window taller than the area gives up height.
 
 #include "app/Wiring.h"
 #include "core/WindowRegistry.h"
@@ -13,16 +15,23 @@
 #include "support/WardWorkstation.h"
 
 #include <QAbstractScrollArea>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
+#include <QScrollBar>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 
 namespace {
 
-const QRect WardScreenFreeArea(0, 0, 1024, 728);
+// The ward's free area, and the smallest one the program serves.
+const QRect WardScreenFreeAreas[] = {QRect(0, 0, 1024, 728), QRect(0, 0, 1024, 560)};
 
 class WindowSizesTest : public WardWorkstationTest
 {
@@ -68,9 +77,10 @@ std::string shown(const QRect& r)
 
 TEST_F(WindowSizesTest, EveryWindowOpensWholeInsideTheScreensFreeArea)
 {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    ASSERT_EQ(screen->availableGeometry(), WardScreenFreeArea)
-        << "run with QT_QPA_PLATFORM=offscreen:configfile=tests/app/WardScreen.json";
+    const QRect freeArea = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_NE(std::find(std::begin(WardScreenFreeAreas), std::end(WardScreenFreeAreas), freeArea),
+              std::end(WardScreenFreeAreas))
+        << "run with QT_QPA_PLATFORM=offscreen:configfile=tests/app/WardScreen.json or WardScreenSmall.json";
     // As the program shows its windows (its composition root installs how),
     // in the faces it draws them with.
     wireProgram();
@@ -90,7 +100,7 @@ TEST_F(WindowSizesTest, EveryWindowOpensWholeInsideTheScreensFreeArea)
     QWidget opener;
     opener.setObjectName(QStringLiteral("opener"));
     opener.resize(300, 200);
-    opener.move(WardScreenFreeArea.bottomRight() - QPoint(300, 200) - QPoint(20, 40));
+    opener.move(freeArea.bottomRight() - QPoint(300, 200) - QPoint(20, 40));
     opener.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&opener));
 
@@ -101,7 +111,7 @@ TEST_F(WindowSizesTest, EveryWindowOpensWholeInsideTheScreensFreeArea)
             window->setParent(&opener, window->windowFlags());
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        EXPECT_TRUE(WardScreenFreeArea.contains(window->frameGeometry()))
+        EXPECT_TRUE(freeArea.contains(window->frameGeometry()))
             << "frame at " << shown(window->frameGeometry()) << ", minimum size " << window->minimumWidth() << "x"
             << window->minimumHeight();
         if (c.opens == Opens::OverItsOpener) {
@@ -110,6 +120,43 @@ TEST_F(WindowSizesTest, EveryWindowOpensWholeInsideTheScreensFreeArea)
         }
         EXPECT_EQ(controlsCutOff(window.get()), "");
     }
+}
+
+// On a short screen the order editor's fields scroll: a field the nurse
+// reaches by its letter is scrolled into view, from below the part shown and
+// from above it.
+TEST_F(WindowSizesTest, OrderFieldReachedByItsLetterIsScrolledIntoView)
+{
+    wireProgram();
+    const ProgramFonts fonts;
+    frmOrder editor;
+    editor.SetAddMode();
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+    auto* fields = editor.findChild<QAbstractScrollArea*>(QStringLiteral("fieldsArea"));
+    ASSERT_TRUE(fields);
+    QScrollBar* scroll = fields->verticalScrollBar();
+
+    enum Scrolled { ToTheTop, ToTheEnd };
+    const struct
+    {
+        Scrolled from;
+        Qt::Key letter;
+        QWidget* field;
+    } cases[] = {
+        {ToTheTop, Qt::Key_T, editor.mskStartTime},  // 起始时间, near the bottom
+        {ToTheEnd, Qt::Key_Z, editor.chkSubOrder},   // 子医嘱, the first row
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field->objectName().toStdString());
+        scroll->setValue(c.from == ToTheTop ? scroll->minimum() : scroll->maximum());
+        QTest::keyClick(QApplication::focusWidget(), c.letter, Qt::AltModifier);
+        ASSERT_EQ(QApplication::focusWidget(), c.field);
+        const QRect shownAt(c.field->mapTo(fields->viewport(), QPoint()), c.field->size());
+        EXPECT_TRUE(fields->viewport()->rect().contains(shownAt))
+            << "at " << shown(shownAt) << " of the fields' " << shown(fields->viewport()->rect());
+    }
+    clearWindowRegistry();
 }
 
 } // namespace

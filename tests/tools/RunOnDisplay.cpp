@@ -1,5 +1,6 @@
 // Runs a test program on an X server of its own:
-//   run_on_display <program> [arguments...]
+//   run_on_display [--screen <width>x<height>] <program> [arguments...]
+// The server's screen is 1280 x 1024 unless given.
 // The server picks a free display number itself (-displayfd) and is reached
 // only with this run's cookie, so no other run can take the number first or
 // connect to it, and a stale server or lock of another run is passed over
@@ -174,7 +175,7 @@ public:
     std::string path;
 };
 
-int run(char** program)
+int run(const std::string& screen, char** program)
 {
     Folder folder;
     if (folder.path.empty()) {
@@ -210,7 +211,7 @@ int run(char** program)
         const int report = dup(fds[1]);  // the copy is kept across exec
         const std::string reportFd = std::to_string(report);
         execlp("Xvfb", "Xvfb", "-displayfd", reportFd.c_str(), "-nolisten", "tcp", "-noreset", "-auth", auth.c_str(),
-               "-screen", "0", "1280x1024x24", static_cast<char*>(nullptr));
+               "-screen", "0", (screen + "x24").c_str(), static_cast<char*>(nullptr));
         _exit(NotStarted);
     }
     serverPid = server;
@@ -264,8 +265,14 @@ int run(char** program)
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        say("usage: run_on_display <program> [arguments...]");
+    std::string screen = "1280x1024";
+    char** program = argv + 1;
+    if (argc > 3 && std::strcmp(argv[1], "--screen") == 0) {
+        screen = argv[2];
+        program = argv + 3;
+    }
+    if (!*program || screen.find_first_not_of("0123456789x") != std::string::npos) {
+        say("usage: run_on_display [--screen <width>x<height>] <program> [arguments...]");
         return 2;
     }
     struct sigaction action{};
@@ -273,5 +280,5 @@ int main(int argc, char** argv)
     sigemptyset(&action.sa_mask);
     for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT})
         sigaction(sig, &action, nullptr);
-    return run(argv + 1);
+    return run(screen, program);
 }

@@ -37,6 +37,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -465,7 +466,11 @@ void OrderEditorForm::layOutEditor(const EditorLayout& layout)
             addLabelledRow(order, place.row, place.column, caption, place.box, place.span);
         }
     }
-    column->addWidget(frameOrder);
+    // On a short screen the order's fields scroll, after the charge lines
+    // have given what they can (showEvent).
+    fieldsArea_ = scrollingWhenShort(frameOrder);
+    fieldsArea_->setObjectName(QStringLiteral("fieldsArea"));
+    column->addWidget(fieldsArea_);
 
     if (layout.besideLines.isEmpty()) {
         column->addWidget(grdOrderCosts, 1);
@@ -653,9 +658,11 @@ void OrderEditorForm::showEvent(QShowEvent* event)
     // A window brought back from the task bar keeps what was begun.
     if (!event->spontaneous()) {
         noteEntryBegun();
-        // The charge lines scroll: the heading and three lines stay in view.
+        // The charge lines scroll: the heading and three lines stay in view;
+        // then the order's fields scroll, half of them staying in view.
         const int frame = grdOrderCosts->height() - grdOrderCosts->viewport()->height();
-        fitHeightIntoScreen(this, grdOrderCosts, frame + 4 * grdOrderCosts->verticalHeader()->defaultSectionSize());
+        fitHeightIntoScreen(this, {{grdOrderCosts, frame + 4 * grdOrderCosts->verticalHeader()->defaultSectionSize()},
+                                   {fieldsArea_, frameOrder->minimumSizeHint().height() / 2}});
     }
     QDialog::showEvent(event);
 }

@@ -29,6 +29,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QShowEvent;
 class Recordset;
 class ValidateGuard;
@@ -382,4 +383,7 @@ private:
     void formKeyDown(int keyCode, int shift);
     void focusIn(QWidget* widget);
     void focusOut(QWidget* widget);
+
+    // frameOrder as laid out: it scrolls where the screen is short.
+    QScrollArea* fieldsArea_ = nullptr;
 };
