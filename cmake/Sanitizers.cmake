@@ -13,7 +13,11 @@
 set(NUVAREL_SANITIZE "" CACHE STRING "Build with these sanitizers: address,undefined or thread (empty: none)")
 
 # A sanitized program runs several times slower: its tests' time limits are
-# this many times longer (nv_test_timeout, tests/CMakeLists.txt).
+# this many times longer (nv_test_timeout, tests/CMakeLists.txt). Sanitized,
+# a shard takes some three to six times as long as plain, more on a machine
+# shared with other work, whose load slows the sanitized programs more: the
+# factor leaves a sanitized shard at least the room a plain one has, the
+# slow programs' extra shards (SANITIZED_SHARDS) keeping each shard short.
 set(NV_TEST_TIMEOUT_SCALE 1)
 # The sanitizers' options for every test, and through them for the programs
 # the tests start (nuvarel, the launcher, vfwcam, Pictorel): ctest run by hand
@@ -27,7 +31,7 @@ if(NUVAREL_SANITIZE)
   add_compile_options(-fsanitize=${NUVAREL_SANITIZE} -fno-sanitize-recover=all
                       -fno-omit-frame-pointer -O0 -g1)
   add_link_options(-fsanitize=${NUVAREL_SANITIZE})
-  set(NV_TEST_TIMEOUT_SCALE 5)
+  set(NV_TEST_TIMEOUT_SCALE 8)
   set(suppressions ${CMAKE_SOURCE_DIR}/tests/sanitizers)
   if(NUVAREL_SANITIZE STREQUAL "thread")
     set(NV_SANITIZER_ENVIRONMENT

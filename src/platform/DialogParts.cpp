@@ -157,7 +157,7 @@ void fitIntoScreen(QWidget* window)
         return;
     const QRect area = screen->availableGeometry();
     const QMargins frame = frameOf(window);
-    const QSize room = area.size().shrunkBy(frame);
+    const QSize room = roomInScreen(window);
     if (window->width() > room.width() || window->height() > room.height())
         window->resize(window->size().boundedTo(room));
 
@@ -191,6 +191,17 @@ public:
 };
 
 } // namespace
+
+QSize roomInScreen(const QWidget* window)
+{
+    QWidget* opener = window->parentWidget() ? window->parentWidget()->window() : QApplication::activeWindow();
+    if (opener == window || (opener && !opener->isVisible()))
+        opener = nullptr;
+    const QScreen* screen = opener ? opener->screen() : window->screen();
+    if (!screen)
+        return QSize();
+    return screen->availableGeometry().size().shrunkBy(frameOf(window));
+}
 
 void keepWindowsInsideScreen()
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <initializer_list>
 
@@ -46,6 +47,11 @@ void makeFixedSizeDialog(QWidget* dialog);
 // program or where it was left, is moved inside the area. Installed once, by
 // the program's composition root.
 void keepWindowsInsideScreen();
+
+// The largest a window may be, its frame left out, to lie whole inside the
+// free area of the screen it opens on (the screen of the window it opens
+// from).
+QSize roomInScreen(const QWidget* window);
 
 // Every text box of the program holds no format control (see
 // withFormatControlsShown, platform/ShownText.h): a text the program sets

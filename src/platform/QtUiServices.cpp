@@ -1,5 +1,6 @@
 #include "platform/QtUiServices.h"
 
+#include "platform/DialogParts.h"
 #include "platform/UiServices.h"
 
 #include <QApplication>
@@ -8,11 +9,16 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextBoundaryFinder>
 #include <QUrl>
 
@@ -90,9 +96,102 @@ int roomForText(const QWidget* box)
     return (parent ? parent->screen() : box->screen())->availableGeometry().width() - widthBesideText;
 }
 
-// A message box sized to its title as well as its text, and centred on its
-// window, inside the screen. QMessageBox sizes itself on every show and
-// layout pass, so the width is set after its own.
+// What every box of the program (a message, a question, an input box) does
+// as it is laid out: it is as wide as its own layout of its text asks, wider
+// where its title needs it, never wider than the free area of its screen;
+// its text scrolls where the box would be taller than that area, so that its
+// buttons stay on the screen; and it is centred on its window, inside the
+// screen. The width comes from the text's layout, never from the box's
+// current size: a window manager may hand a box back a size of its own
+// before its next layout pass.
+class BoxFitting
+{
+public:
+    // box lays its text out in label; ownWidth is the width the box's own
+    // layout of its text asks for.
+    void fitAndPlace(QDialog* box, QLabel* label, int ownWidth)
+    {
+        QLayout* layout = box->layout();
+        if (!layout)
+            return;
+        const QSize room = roomInScreen(box);
+        if (!room.isValid())
+            return;
+        if (scroller_)
+            label->setWordWrap(wraps_);
+        const int titleWidth = box->fontMetrics().horizontalAdvance(box->windowTitle()) + titleBarDecoration;
+        int width = std::min(std::max(ownWidth, titleWidth), room.width());
+        int height = heightFor(layout, width);
+        if (height > room.height() && !scroller_) {
+            scrollText(box, label, width, height - room.height());
+            width = std::min(std::max(width, layout->totalMinimumSize().width()), room.width());
+            height = heightFor(layout, width);
+        }
+        box->setFixedSize(width, height);
+        // Also where the limits were already these: the box may stand at
+        // another size than they say.
+        if (box->size() != QSize(width, height))
+            box->resize(width, height);
+        // The box's own limits are no reason to lay it out again.
+        QCoreApplication::removePostedEvents(box, QEvent::LayoutRequest);
+        place(box);
+    }
+
+private:
+    static int heightFor(QLayout* layout, int width)
+    {
+        layout->activate();
+        return layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalMinimumSize().height();
+    }
+
+    // The label goes into a scroll area as wide as the label was laid out at
+    // width, and `excess` pixels shorter.
+    void scrollText(QDialog* box, QLabel* label, int width, int excess)
+    {
+        QLayout* layout = box->layout();
+        layout->setGeometry(QRect(0, 0, width, heightFor(layout, width)));
+        const QSize laidOut = label->size();
+        wraps_ = label->wordWrap();
+        auto* scroller = new QScrollArea(box);
+        scroller->setObjectName(QStringLiteral("nv_box_text"));
+        scroller->setFrameShape(QFrame::NoFrame);
+        scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        scroller->setWidgetResizable(true);
+        delete layout->replaceWidget(label, scroller);
+        scroller->setWidget(label);
+        // The text lies on the box's own ground, as it did outside.
+        label->setAutoFillBackground(false);
+        scroller->viewport()->setAutoFillBackground(false);
+        const int bar = scroller->verticalScrollBar()->sizeHint().width();
+        const int least = 3 * label->fontMetrics().lineSpacing();
+        scroller->setFixedSize(laidOut.width() + bar, std::max(least, laidOut.height() - excess));
+        // Made while the box shows: it would show only after this pass, and
+        // the box be laid out without it.
+        scroller->show();
+        scroller_ = scroller;
+    }
+
+    static void place(QWidget* box)
+    {
+        const QWidget* parent = box->parentWidget();
+        const QRect screen = (parent ? parent->screen() : box->screen())->availableGeometry();
+        QRect frame(QPoint(), box->frameGeometry().size());
+        frame.moveCenter(parent ? parent->window()->frameGeometry().center() : screen.center());
+        // Inside the screen: a window partly off it keeps its box on it.
+        frame.moveLeft(
+            std::clamp(frame.left(), screen.left(), std::max(screen.left(), screen.right() - frame.width() + 1)));
+        frame.moveTop(
+            std::clamp(frame.top(), screen.top(), std::max(screen.top(), screen.bottom() - frame.height() + 1)));
+        box->move(frame.topLeft());
+    }
+
+    QPointer<QScrollArea> scroller_;
+    bool wraps_ = false;
+};
+
+// QMessageBox sizes itself to its text on every show and layout pass, so the
+// box is fitted after its own sizing, from the width that sizing gave.
 class PlacedMessageBox : public QMessageBox
 {
 public:
@@ -102,30 +201,49 @@ protected:
     bool event(QEvent* e) override
     {
         const bool done = QMessageBox::event(e);
-        if (e->type() == QEvent::Show || e->type() == QEvent::LayoutRequest)
-            fitTitleAndPlace();
+        if (e->type() == QEvent::Show || e->type() == QEvent::LayoutRequest) {
+            if (auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+                fitting_.fitAndPlace(this, label, minimumWidth());
+        }
         return done;
     }
 
 private:
-    void fitTitleAndPlace()
+    BoxFitting fitting_;
+};
+
+// The input box lays its prompt out as the message box does: wrapped where
+// it is wider than the screen allows, fitted as it shows.
+class PlacedInputDialog : public QInputDialog
+{
+public:
+    using QInputDialog::QInputDialog;
+
+    void setPrompt(const QString& prompt)
     {
-        const QRect screen = (parentWidget() ? parentWidget()->screen() : this->screen())->availableGeometry();
-        const int wanted = std::min(fontMetrics().horizontalAdvance(windowTitle()) + titleBarDecoration,
-                                    screen.width());
-        if (width() < wanted) {
-            setFixedWidth(wanted);
-            // As QMessageBox does after its own sizing: the new width is no
-            // reason to lay the box out again.
-            QCoreApplication::removePostedEvents(this, QEvent::LayoutRequest);
+        setLabelText(prompt);
+        if (QLabel* label = promptLabel()) {
+            const int room = roomForText(this);
+            label->setText(wrappableText(prompt, label->fontMetrics(), room));
+            label->setWordWrap(label->sizeHint().width() > room);
         }
-        QRect frame(QPoint(), frameGeometry().size());
-        frame.moveCenter(parentWidget() ? parentWidget()->window()->frameGeometry().center() : screen.center());
-        // Inside the screen: a window partly off it keeps its box on it.
-        frame.moveLeft(std::clamp(frame.left(), screen.left(), std::max(screen.left(), screen.right() - frame.width() + 1)));
-        frame.moveTop(std::clamp(frame.top(), screen.top(), std::max(screen.top(), screen.bottom() - frame.height() + 1)));
-        move(frame.topLeft());
     }
+
+protected:
+    bool event(QEvent* e) override
+    {
+        const bool done = QInputDialog::event(e);
+        if (e->type() == QEvent::Show) {
+            if (QLabel* label = promptLabel())
+                fitting_.fitAndPlace(this, label, layout()->totalSizeHint().width());
+        }
+        return done;
+    }
+
+private:
+    QLabel* promptLabel() const { return findChild<QLabel*>(); }
+
+    BoxFitting fitting_;
 };
 
 // The boxes Qt's own dialogs show (the print dialog asking before it
@@ -236,10 +354,10 @@ public:
     std::optional<QString> inputBox(const QString& prompt, const QString& title,
                                     const QString& defaultText) override
     {
-        QInputDialog dialog(dialogParent());
+        PlacedInputDialog dialog(dialogParent());
         dialog.setInputMode(QInputDialog::TextInput);
         dialog.setWindowTitle(msgBoxTitle(title));
-        dialog.setLabelText(prompt);
+        dialog.setPrompt(prompt);
         dialog.setTextValue(defaultText);
         if (dialog.exec() != QDialog::Accepted)
             return std::nullopt;

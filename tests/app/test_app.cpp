@@ -430,13 +430,34 @@ TEST_F(NuvarelProcess, PlatformFolderOfTheEnvironmentOnlyWhenNobodyElseCanChange
     extraEnvironment = {{QStringLiteral("NV_TEST_PLUGIN_MARK"), mark},
                         {QStringLiteral("QT_QPA_PLATFORM_PLUGIN_PATH"), platforms},
                         {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("marking;offscreen")}};
-    for (const SecondUser::PlantedPlugin& c : SecondUser::kPlantedPlugins) {
+    enum class Planted { ByHim, Ours, OursGivenToHim };
+    const struct {
+        const char* name;
+        mode_t folderMode;
+        Planted planted;
+        mode_t pluginMode;
+        bool loaded;
+    } cases[] = {
+        {"his plugin in a folder all can write", 0777, Planted::ByHim, 0755, false},
+        // The folder is sound; the plugin directly in it is not.
+        {"our plugin all can write", 0755, Planted::Ours, 0666, false},
+        {"our plugin the group can write", 0755, Planted::Ours, 0664, false},
+        {"a plugin of his in our folder", 0755, Planted::OursGivenToHim, 0644, false},
+        {"our plugin in our folder", 0755, Planted::Ours, 0755, true},
+    };
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(mark);
         ASSERT_TRUE(QDir(platforms).removeRecursively() && QDir().mkpath(platforms));
         ASSERT_EQ(::chmod(QFile::encodeName(platforms).constData(), c.folderMode), 0);
-        ASSERT_TRUE(SecondUser::plant(QString::fromUtf8(BuildPaths::markingPlugin),
-                                      platforms + QStringLiteral("/libmarking_plugin.so"), c.his));
+        const QString plugin = platforms + QStringLiteral("/libmarking_plugin.so");
+        ASSERT_TRUE(SecondUser::plant(QString::fromUtf8(BuildPaths::markingPlugin), plugin,
+                                      c.planted == Planted::ByHim));
+        const QByteArray file = QFile::encodeName(plugin);
+        ASSERT_EQ(::chmod(file.constData(), c.pluginMode), 0);
+        if (c.planted == Planted::OursGivenToHim) {
+            ASSERT_EQ(::chown(file.constData(), SecondUser::kId, SecondUser::kId), 0);
+        }
         QFile::remove(root.filePath(QStringLiteral("bin/Nuvarel.log")));
 
         EXPECT_EQ(run({QStringLiteral("0301,没有这个功能,")}), 0) << errors.toStdString();

@@ -298,6 +298,7 @@ TEST_F(TemplateSheetTest, ATypedAmountIsStoredAsShownOrRefusedSayingWhy)
         {"1234567890123", "数量太大"},
         {"9.5e11", "数量太大"},
         {"1,000", "数量不能用逗号分位"},
+        {"1，000", "数量不能用逗号分位"},  // a comma typed with a Chinese input method
         {"abc", "数量必须是数字"},
         {"1000", nullptr},
     };

@@ -500,6 +500,38 @@ TEST_F(SysParamsTest, NurseStationRowsAreFoundByNameAsAFilterFindsThem)
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
 }
 
+// A switch stored twice (a hospital's table without a key on the name): the
+// first row the query gives decides, whatever the second holds.
+TEST_F(SysParamsTest, ASwitchStoredTwiceTakesItsFirstRow)
+{
+    store->execute("drop table hiscomm.dbo.global_parame_setup");
+    store->execute("create table hiscomm.dbo.global_parame_setup (parame_name varchar(100), parame_value varchar(100))");
+    struct Case {
+        const char* row;
+        const char* first;
+        const char* second;
+        bool SwitchState::*member;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"护士工作站(医嘱删除)", "1", "0", &SwitchState::orderDelete, false},
+        {"护士工作站(医嘱删除)", "0", "1", &SwitchState::orderDelete, true},
+        {"护士工作站(计价单冲红)", "0", "1", &SwitchState::costRed, false},
+        {"护士工作站(计价单冲红)", "1", "0", &SwitchState::costRed, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.row) + " " + c.first + " then " + c.second);
+        resetSharedRecords();
+        const QString name = QString::fromUtf8(c.row);
+        setNurseRows({{name, QString::fromLatin1(c.first)}, {name, QString::fromLatin1(c.second)}});
+        GetNurseStationParams(gSysParam);
+        SwitchState expected = noRows();
+        expected.*c.member = c.expected;
+        EXPECT_EQ(switches(), expected);
+        EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    }
+}
+
 TEST_F(SysParamsTest, NoNurseStationRowsTurnEverySwitchOn)
 {
     setNurseRows({});

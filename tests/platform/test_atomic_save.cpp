@@ -59,12 +59,13 @@ TEST(SavePrivately, TargetIsReplacedOnlyByAWholeWrite)
 TEST(SavePrivately, FolderThatDoesNotExistIsAFailureWithItsReason)
 {
     QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("missing/out.pdf"));
     QString error;
     bool called = false;
-    EXPECT_FALSE(savePrivately(dir.filePath(QStringLiteral("missing/out.pdf")),
-                                [&](QIODevice&) { return called = true; }, &error));
+    EXPECT_FALSE(savePrivately(path, [&](QIODevice&) { return called = true; }, &error));
     EXPECT_FALSE(called);
-    EXPECT_FALSE(error.isEmpty());
+    // The file the nurse asked for, and why the system would not make it.
+    EXPECT_EQ(error.toStdString(), QStringLiteral("不能写入文件 %1：文件或文件夹不存在").arg(path).toStdString());
 }
 
 } // namespace

@@ -22,7 +22,10 @@
 #include <QTemporaryDir>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -369,6 +372,122 @@ TEST(QtMessageBoxTest, ShowsALongPathWhole)
             // What it shows is the text asked, with places to wrap that show nothing.
             EXPECT_EQ(seen.text.remove(QChar(0x200B)), text);
         }
+    }
+}
+
+// How a box of each kind is asked for, and the dialog that shows it.
+struct BoxKind
+{
+    const char* name;
+    std::function<void(const QString& text, const QString& title)> ask;
+};
+
+const BoxKind kBoxKinds[] = {
+    {"message", [](const QString& text, const QString& title) { MsgBox(text, vbInformation, title); }},
+    {"question",
+     [](const QString& text, const QString& title) { MsgBox(text, vbOKCancel + vbQuestion, title); }},
+    {"input box", [](const QString& text, const QString& title) { InputBox(text, title); }},
+};
+
+// Acts on the box of whichever kind shows, as ShownModally does.
+struct AnyBoxShown
+{
+    ShownModally<QMessageBox> message;
+    ShownModally<QInputDialog> input;
+
+    explicit AnyBoxShown(const std::function<void(QDialog*, QLabel*)>& action)
+        : message([action](QMessageBox* box) {
+              action(box, box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")));
+          }),
+          input([action](QInputDialog* box) { action(box, box->findChild<QLabel*>()); })
+    {
+    }
+    bool shown() const { return message.shown || input.shown; }
+};
+
+// A box as wide as its title asks, a short one, is still as wide as its text
+// needs: also when the window manager hands it back a narrower size of its
+// own before its next layout pass, as it does now and then on a ward's
+// desktop.
+TEST(QtBoxFittingTest, IsNeverNarrowerThanItsText)
+{
+    const QString question = QStringLiteral("确定要冲红此计价单项目？");
+    for (const int pointSize : {0, 14}) {
+        const ProgramFonts fonts(pointSize);
+        for (const BoxKind& kind : kBoxKinds) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + std::to_string(pointSize) + " pt");
+            ::testing::AssertionResult whole = ::testing::AssertionFailure() << "not seen";
+            ::testing::AssertionResult wholeAfterHandedBack = ::testing::AssertionSuccess();
+            AnyBoxShown driver([&](QDialog* box, QLabel* label) {
+                ASSERT_NE(label, nullptr);
+                whole = labelShowsWholeText(label);
+                if (qobject_cast<QMessageBox*>(box)) {
+                    const int narrower = box->width() / 2;
+                    box->windowHandle()->resize(narrower, box->height());
+                    ASSERT_TRUE(QTest::qWaitFor([&] { return box->width() == narrower; }, 2000));
+                    QEvent layoutPass(QEvent::LayoutRequest);
+                    QCoreApplication::sendEvent(box, &layoutPass);
+                    wholeAfterHandedBack = labelShowsWholeText(label);
+                }
+                box->reject();
+            });
+            kind.ask(question, QStringLiteral("计价单"));
+            ASSERT_TRUE(driver.shown());
+            EXPECT_TRUE(whole);
+            EXPECT_TRUE(wholeAfterHandedBack);
+        }
+    }
+}
+
+// A message of some two hundred lines, each wider than a box is made: the
+// box stays inside the screen's free area with its buttons on it, and its
+// text, wrapped, scrolls.
+TEST(QtBoxFittingTest, ALongTextScrollsInsideTheScreen)
+{
+    QStringList lines;
+    for (int i = 1; i <= 200; ++i)
+        lines << QStringLiteral("第%1条：床号 %1 的长期医嘱已停止，请核对医嘱单、执行单和输液卡，并告知主管医生。").arg(i);
+    const QString text = lines.join(QLatin1Char('\n'));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const BoxKind& kind : kBoxKinds) {
+        SCOPED_TRACE(kind.name);
+        QRect frame;
+        QList<QRect> buttons;
+        int scrollRange = 0;
+        int textHeight = 0;  // of the text in sight
+        ::testing::AssertionResult whole = ::testing::AssertionFailure() << "not seen";
+        AnyBoxShown driver([&](QDialog* box, QLabel* label) {
+            // As a later layout pass leaves it, the box's own sizing run again.
+            QEvent layoutPass(QEvent::LayoutRequest);
+            QCoreApplication::sendEvent(box, &layoutPass);
+            ASSERT_NE(label, nullptr);
+            whole = labelShowsWholeText(label);
+            frame = box->frameGeometry();
+            for (QPushButton* button : box->findChildren<QPushButton*>()) {
+                if (button->isVisible())
+                    buttons << QRect(button->mapTo(box, QPoint()), button->size()).translated(box->geometry().topLeft());
+            }
+            for (QScrollArea* area : box->findChildren<QScrollArea*>()) {
+                if (area->isVisible()) {
+                    scrollRange = std::max(scrollRange, area->verticalScrollBar()->maximum());
+                    textHeight = std::max(textHeight, area->viewport()->height());
+                }
+            }
+            box->reject();
+        });
+        kind.ask(text, QStringLiteral("医嘱"));
+        ASSERT_TRUE(driver.shown());
+        EXPECT_TRUE(screen.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                            << frame.height();
+        EXPECT_FALSE(buttons.isEmpty());
+        for (const QRect& button : buttons) {
+            EXPECT_TRUE(frame.contains(button));
+            EXPECT_TRUE(screen.contains(button));
+        }
+        EXPECT_GT(scrollRange, 0);
+        EXPECT_TRUE(whole);
+        // The text takes the room the screen leaves.
+        EXPECT_GT(textHeight, screen.height() / 2);
     }
 }
 
