@@ -121,18 +121,31 @@ QRect movedInside(QRect rect, const QRect& area)
 
 constexpr const char* PlacedProperty = "nvPlacedOnce";
 
+// The shown window a window opens from: its owner, else the one the nurse
+// worked in; none for a first window.
+QWidget* openerOf(const QWidget* window)
+{
+    QWidget* opener = window->parentWidget() ? window->parentWidget()->window() : QApplication::activeWindow();
+    return opener == window || (opener && !opener->isVisible()) ? nullptr : opener;
+}
+
 // Puts the top left corner of window's frame, as the window manager draws it,
 // at point. A window not yet mapped has no frame Qt knows of: move() would put
 // its client area at the point, and the window manager, keeping the client
 // where it was asked to be, would hang the title bar above it (off the top of
-// the screen, out of reach, where the point is the free area's top). The
-// window is asked to go there frame and all, which the window manager places
-// by the frame it draws, whatever its size.
-void moveFrameTo(QWidget* window, const QPoint& point)
+// the screen, out of reach, where the point is the free area's top). So the
+// client area is asked for below and right of the point by the frame expected
+// (frameOf: the frame of a window already framed). Asking the window manager
+// to place the frame itself (a frame position, by the window's gravity) does
+// not hold: any resize before the window manager takes the window, as a
+// layout settling does, asks again for the client area, and which request it
+// sees first depends on how busy it is.
+// The client area is set rather than the window moved: what move() takes
+// for the frame is the frame the widget last noted, which can lag behind the
+// one its native window knows (frameOf asks the native window first).
+void moveFrameTo(QWidget* window, const QPoint& point, const QMargins& frame)
 {
-    window->move(point);
-    if (QWindow* handle = window->windowHandle(); handle && handle->frameMargins().isNull())
-        handle->setFramePosition(point);
+    window->setGeometry(QRect(point + QPoint(frame.left(), frame.top()), window->size()));
 }
 
 void fitIntoScreen(QWidget* window)
@@ -148,10 +161,7 @@ void fitIntoScreen(QWidget* window)
     }
     if (window->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
         return;
-    // The window it opens from: its owner, else the one the nurse worked in.
-    QWidget* opener = window->parentWidget() ? window->parentWidget()->window() : QApplication::activeWindow();
-    if (opener == window || (opener && !opener->isVisible()))
-        opener = nullptr;
+    QWidget* opener = openerOf(window);
     const QScreen* screen = opener ? opener->screen() : window->screen();
     if (!screen)
         return;
@@ -171,7 +181,7 @@ void fitIntoScreen(QWidget* window)
         outer.moveCenter(opener ? opener->frameGeometry().center() : area.center());
     outer = movedInside(outer, area);
     if (!placed || outer.topLeft() != window->geometry().topLeft() - QPoint(frame.left(), frame.top()))
-        moveFrameTo(window, outer.topLeft());
+        moveFrameTo(window, outer.topLeft(), frame);
 }
 
 // Watches every window shown, before it is placed on the screen.
@@ -194,9 +204,7 @@ public:
 
 QSize roomInScreen(const QWidget* window)
 {
-    QWidget* opener = window->parentWidget() ? window->parentWidget()->window() : QApplication::activeWindow();
-    if (opener == window || (opener && !opener->isVisible()))
-        opener = nullptr;
+    const QWidget* opener = openerOf(window);
     const QScreen* screen = opener ? opener->screen() : window->screen();
     if (!screen)
         return QSize();

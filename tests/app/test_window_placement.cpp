@@ -220,14 +220,17 @@ protected:
         if (GetParam() == Menu::AtTheTopEdge) {
             // Moved as the nurse drags it, once the program knows its frame.
             ASSERT_TRUE(QTest::qWaitFor([this] { return !menu->windowHandle()->frameMargins().isNull(); }, AnswerMs));
-            menu->move(menu->frameGeometry().left(), area.top());
+            const QMargins frame = menu->windowHandle()->frameMargins();
+            menu->setGeometry(QRect(QPoint(menu->geometry().left(), area.top() + frame.top()), menu->size()));
             ASSERT_TRUE(QTest::qWaitFor(
                 [this] {
                     const std::optional<QRect> frame = desktop->x.frameOf(xcb_window_t(menu->winId()));
                     return frame && frame->top() == area.top();
                 },
                 AnswerMs))
-                << "the main menu at the top edge";
+                << "the main menu at the top edge: its frame at "
+                << shown(desktop->x.frameOf(xcb_window_t(menu->winId())).value_or(QRect())) << ", Qt's frame "
+                << shown(menu->frameGeometry()) << ", client " << shown(menu->geometry());
         }
     }
 
