@@ -1,10 +1,13 @@
 #pragma once
 
 #include "platform/AppError.h"
+#include "platform/Currency.h"
 
 #include <QList>
 #include <QString>
 #include <QVariant>
+
+#include <optional>
 
 // A stored value a reader could not take as the type it reads: a number past
 // the type's range, a text that is no number or date where one is kept.
@@ -65,6 +68,15 @@ QString storedValuePlace(const QString& where, const QVariant& stored);
 // What readStored below does with a failure: returns when it was noted,
 // else raises (a conversion failure naming where the value is stored).
 void noteStoredFault(const AppError& error, const QString& where, const QVariant& stored);
+
+// What a stored line is worth, its stored price times its stored quantity;
+// a worth past what the program's money holds reads as none (not 0: a sum
+// that leaves it out must not pass for the whole), noted as a failure of the
+// price at `where` holding "price × quantity", or raised so without a scope.
+std::optional<Currency> storedWorth(const QString& where, Currency price, double quantity);
+// The same for a running sum: `sum` plus `worth`, or none where the sum would
+// leave the money's range (noted as `where` holding the worth added).
+std::optional<Currency> storedSum(const QString& where, Currency sum, Currency worth);
 
 // The value read by `read`; a conversion failure of the value `stored` at
 // `where` is noted (see StoredValueFaults) and `blank` read instead, or,

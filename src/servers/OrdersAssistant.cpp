@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "servers/RowShape.h"
+#include "platform/StoredValues.h"
 
 #include <algorithm>
 #include <cmath>
@@ -161,10 +162,13 @@ namespace {
 using ForecastKey = std::pair<qint32, qint32>;
 
 // The patient's charge lines the forecast counts, each handed to
-// `add(key, part, charge)` with its order's key, the part of the forecast
-// it adds to and its charge, in key order.
-template <class Add>
-void forecastLines(const QString& patientId, qint16 visitId, Add&& add)
+// `add(key, part, charge, place)` with its order's key, the part of the
+// forecast it adds to, its charge and where its price is stored (false when
+// the sum would leave the money's range, see storedSum), in key order; a
+// line that cannot be read is noted (see StoredValueFaults) and counted by
+// `unread()` instead.
+template <class Add, class Unread>
+void forecastLines(const QString& patientId, qint16 visitId, Add&& add, Unread&& unread)
 {
     // The forecast is computed from the orders rather than kept in a table of
     // its own, so it can never disagree with them:
@@ -227,14 +231,38 @@ void forecastLines(const QString& patientId, qint16 visitId, Add&& add)
             if ((!counted && (amountValue.isNull() || !amountValue.isValid()))
                 || (!priced && (priceValue.isNull() || !priceValue.isValid())))
                 return;
-            const Currency charge =
-                (priced ? price : FieldValue::Cur(priceValue)) * (counted ? amount : quantity(amountValue));
+            // A line whose quantity, price or worth cannot be read is noted
+            // where a scope lives and left out of the sums, told to the caller
+            // as a line not counted: what it would bring is not known, and a
+            // 0 in its place would pass for it.
+            const auto place = [&cells](int column, const char* name) {
+                const QString origin = cells.origin(column);
+                return origin.isEmpty() ? QString::fromLatin1(name) : origin;
+            };
+            if (!counted) {
+                const std::optional<double> read = readStored<std::optional<double>>(
+                    place(Amount, "amount"), amountValue, std::nullopt, [&] { return quantity(amountValue); });
+                if (!read)
+                    return unread();
+                amount = *read;
+            }
+            if (!priced) {
+                const std::optional<Currency> read = readStored<std::optional<Currency>>(
+                    place(Price, "price"), priceValue, std::nullopt, [&] { return FieldValue::Cur(priceValue); });
+                if (!read)
+                    return unread();
+                price = *read;
+            }
+            const std::optional<Currency> charge = storedWorth(place(Price, "price"), price, amount);
+            if (!charge)
+                return unread();
             Currency Forecast::*part = &Forecast::yl;
             if (whole(cells, Status) == 1)
                 part = &Forecast::yx;
             else if (whole(cells, Repeat) == 0)
                 part = &Forecast::yc;
-            add(key, part, charge);
+            if (!add(key, part, *charge, [&] { return place(Price, "price"); }))
+                unread();
         });
 }
 
@@ -261,9 +289,17 @@ std::vector<std::pair<ForecastKey, OrdersAssistant::Forecast>> forecastByOrder(c
             return at->second;
         return byOrder.insert(at, {key, Forecast{}})->second;
     };
-    forecastLines(patientId, visitId, [&](const Key& key, Currency Forecast::*part, Currency charge) {
-        entryOf(key).*part += charge;
-    });
+    forecastLines(
+        patientId, visitId,
+        [&](const Key& key, Currency Forecast::*part, Currency charge, auto&& place) {
+            Forecast& entry = entryOf(key);
+            const std::optional<Currency> sum = storedSum(place(), entry.*part, charge);
+            if (sum)
+                entry.*part = *sum;
+            return sum.has_value();
+        },
+        // A line not read was noted: an order's row holds what was read.
+        [] {});
     return byOrder;
 }
 
@@ -286,8 +322,15 @@ OrdersAssistant::Forecast OrdersAssistant::GetForcastTotals(const QString& patie
     // The sums only: every line is added where its order's entry would take
     // it, without an entry made for each order.
     Forecast total;
-    forecastLines(patientId, visitId,
-                  [&total](const ForecastKey&, Currency Forecast::*part, Currency charge) { total.*part += charge; });
+    forecastLines(
+        patientId, visitId,
+        [&total](const ForecastKey&, Currency Forecast::*part, Currency charge, auto&& place) {
+            const std::optional<Currency> sum = storedSum(place(), total.*part, charge);
+            if (sum)
+                total.*part = *sum;
+            return sum.has_value();
+        },
+        [&total] { ++total.unread; });
     return total;
 }
 

@@ -2349,6 +2349,40 @@ TEST_F(ChargeSheetWindow, ASummaryRowTickedAgainIsPrinted)
 
 // ---- stored values that do not convert -----------------------------------------------------
 
+// One charge line of the patient's orders that cannot be read (an amount that
+// is no number, a price past what the program holds): the sheet loads, one
+// box names the patient, the table and the field, and the balance check is
+// made on the lines read, not refused on a 0 read in the balance's place.
+TEST_F(ChargeSheetWindow, AnOrderChargeLineThatCannotBeReadLeavesTheBalanceOfTheOthers)
+{
+    struct Case
+    {
+        const char* set;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"amount = 'x'", "ordadm.order_costs.amount：“x”（类型不匹配）"},
+        {"price = 1e16", "ordadm.order_costs.price：“10000000000000000”（溢出）"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.set);
+        // Each case on the demo's store as it was.
+        TearDown();
+        SetUp();
+        plantUnreadableChargeLine(*store, Demo::PatientAllOrders, QLatin1String(c.set));
+        typeIntoBox(sheet->mskBedNo, kBedAllOrders);
+        pressKey(sheet->mskBedNo, Qt::Key_Return);
+
+        EXPECT_EQ(sheet->PatientID(), Demo::PatientAllOrders);
+        ASSERT_EQ(ui.shown.size(), 1u) << ui.texts().join("\n").toStdString();
+        EXPECT_TRUE(ui.shown[0].text.startsWith(u8("病人王建华(P0001)"))) << ui.shown[0].text.toStdString();
+        EXPECT_TRUE(ui.shown[0].text.contains(u8(c.told))) << ui.shown[0].text.toStdString();
+        EXPECT_EQ(sheet->mskValidMoney->text(), "5,046.76");
+        EXPECT_TRUE(sheet->cbAdd->isEnabled());
+        EXPECT_TRUE(sheet->cbSave->isEnabled());
+    }
+}
+
 // A patient whose account two lines at the money maximum pushed past what
 // the program holds still loads: the figures that do not convert are shown
 // blank and told once, naming the patient, the table and the field; his

@@ -458,6 +458,9 @@ void frmOrdersList::InitMoneyGrid()
 
 std::optional<Currency> frmOrdersList::RefreshForecastMoney(const QString& patientId, qint16 visitId)
 {
+    // A charge line that cannot be read is told naming the patient (by the
+    // load, where one encloses this), and the panel shows the lines read.
+    StoredFaultsTold faults(gMsgTitle, [this] { return patientNamed(mPatient); });
     try {
         auto assistant = createOrRaise<OrdersAssistant>(QStringLiteral("RefreshForecastMoney"));
         InitMoneyGrid();
@@ -1103,7 +1106,14 @@ bool frmOrdersList::refuseOtherDepartment(int row, const QString& text, const QS
 
 bool frmOrdersList::passMoneyGate(bool askAtWarning)
 {
-    const MoneyState state = moneyState(gSysParam, Money_stop(mPatient.patientId, mPatient.visitId));
+    // A charge line that cannot be read is told before the gate decides on
+    // the lines that could.
+    std::optional<MoneyState> judged;
+    {
+        StoredFaultsTold faults(gMsgTitle, [this] { return patientNamed(mPatient); });
+        judged = moneyState(gSysParam, Money_stop(mPatient.patientId, mPatient.visitId));
+    }
+    const MoneyState state = *judged;
     showMoneyState(state);
     if (state == MoneyState::Stop) {
         MsgBox(QStringLiteral("病人的可用金额低于医院规定的最小金额，不能校对新的医嘱！"), vbOKOnly);
