@@ -185,12 +185,22 @@ void forecastLines(const QString& patientId, qint16 visitId, Add&& add, Unread&&
     // The lines are taken as they are read, with no set of them in between;
     // each cell is converted as the set's fields would convert it.
     using Forecast = OrdersAssistant::Forecast;
-    auto whole = [](RowCells& cells, int column) {
+    // A line whose quantity, price, worth, order numbers, status or kind
+    // cannot be read is noted where a scope lives and left out of the sums,
+    // told to the caller as a line not counted: what it would bring is not
+    // known, and a 0 in its place would pass for it.
+    const auto place = [](RowCells& cells, int column, const char* name) {
+        const QString origin = cells.origin(column);
+        return origin.isEmpty() ? QString::fromLatin1(name) : origin;
+    };
+    auto whole = [&place](RowCells& cells, int column, const char* name) -> std::optional<qint32> {
         qlonglong n = 0;
         if (cells.integer(column, n) && n >= std::numeric_limits<qint32>::min()
             && n <= std::numeric_limits<qint32>::max())
             return qint32(n);
-        return FieldValue::Lng(cells.value(column));
+        const QVariant v = cells.value(column);
+        return readStored<std::optional<qint32>>(place(cells, column, name), v, std::nullopt,
+                                                 [&] { return FieldValue::Lng(v); });
     };
     // A quantity is mostly stored as a number: it is taken as it is, as
     // the general conversion would give it.
@@ -219,7 +229,13 @@ void forecastLines(const QString& patientId, qint16 visitId, Add&& add, Unread&&
             " order by o.order_no, o.order_sub_no, c.item_no"),
         {patientId, int(visitId)}, [](const QStringList&) {},
         [&](RowCells& cells) {
-            const ForecastKey key{whole(cells, OrderNo), whole(cells, SubNo)};
+            const std::optional<qint32> orderNo = whole(cells, OrderNo, "order_no");
+            const std::optional<qint32> subNo = whole(cells, SubNo, "order_sub_no");
+            const std::optional<qint32> status = whole(cells, Status, "order_status");
+            const std::optional<qint32> repeat = whole(cells, Repeat, "repeat_indicator");
+            if (!orderNo || !subNo || !status || !repeat)
+                return unread();
+            const ForecastKey key{*orderNo, *subNo};
             // A quantity stored as a finite number is the one the general
             // reading gives, without a value made of it.
             double amount = 0;
@@ -231,37 +247,30 @@ void forecastLines(const QString& patientId, qint16 visitId, Add&& add, Unread&&
             if ((!counted && (amountValue.isNull() || !amountValue.isValid()))
                 || (!priced && (priceValue.isNull() || !priceValue.isValid())))
                 return;
-            // A line whose quantity, price or worth cannot be read is noted
-            // where a scope lives and left out of the sums, told to the caller
-            // as a line not counted: what it would bring is not known, and a
-            // 0 in its place would pass for it.
-            const auto place = [&cells](int column, const char* name) {
-                const QString origin = cells.origin(column);
-                return origin.isEmpty() ? QString::fromLatin1(name) : origin;
-            };
+            const auto placeOf = [&](int column, const char* name) { return place(cells, column, name); };
             if (!counted) {
                 const std::optional<double> read = readStored<std::optional<double>>(
-                    place(Amount, "amount"), amountValue, std::nullopt, [&] { return quantity(amountValue); });
+                    placeOf(Amount, "amount"), amountValue, std::nullopt, [&] { return quantity(amountValue); });
                 if (!read)
                     return unread();
                 amount = *read;
             }
             if (!priced) {
                 const std::optional<Currency> read = readStored<std::optional<Currency>>(
-                    place(Price, "price"), priceValue, std::nullopt, [&] { return FieldValue::Cur(priceValue); });
+                    placeOf(Price, "price"), priceValue, std::nullopt, [&] { return FieldValue::Cur(priceValue); });
                 if (!read)
                     return unread();
                 price = *read;
             }
-            const std::optional<Currency> charge = storedWorth(place(Price, "price"), price, amount);
+            const std::optional<Currency> charge = storedWorth(placeOf(Price, "price"), price, amount);
             if (!charge)
                 return unread();
             Currency Forecast::*part = &Forecast::yl;
-            if (whole(cells, Status) == 1)
+            if (*status == 1)
                 part = &Forecast::yx;
-            else if (whole(cells, Repeat) == 0)
+            else if (*repeat == 0)
                 part = &Forecast::yc;
-            if (!add(key, part, *charge, [&] { return place(Price, "price"); }))
+            if (!add(key, part, *charge, [&] { return placeOf(Price, "price"); }))
                 unread();
         });
 }
