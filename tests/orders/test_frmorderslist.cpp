@@ -1241,6 +1241,32 @@ TEST_F(OrderActionsTest, VerifyOneStartsTheOrderAndTellsTheListener)
     }
 }
 
+// An order whose stored dose is no number (told when the list was loaded)
+// is still verified: 校对 reads the order's billing as stored, and one box
+// names the patient, the table and the field, not a failure that stops it.
+TEST_F(OrderActionsTest, AnOrderWithAValueThatDoesNotConvertIsStillActedOn)
+{
+    store->execute(QStringLiteral("update ordadm.orders set dosage = 'abc' where patient_id = 'P0001'"
+                                  " and visit_id = 1 and order_no = ?"),
+                   {grid()->TextMatrix(rowOf("硝苯地平片"), ColOrderNo).toInt()});
+    list = firstDepartmentOrdersList();
+    list->setNoticePorts({listener.port(), 0});
+    loadBed(QStringLiteral("01"));
+    list->optTypeAll->click();
+    const int r = rowOf("硝苯地平片");
+    const auto toldOnce = [this] {
+        ASSERT_EQ(ui.shown.size(), 1u) << ui.texts().join("\n").toStdString();
+        EXPECT_TRUE(ui.shown[0].text.startsWith(u8("病人王建华(P0001)"))) << ui.shown[0].text.toStdString();
+        EXPECT_TRUE(ui.shown[0].text.contains(u8("ordadm.orders.dosage：“abc”"))) << ui.shown[0].text.toStdString();
+    };
+    ui.clear();
+    select(r);
+    list->cmbVerifyOne->click();
+    toldOnce();
+    EXPECT_EQ(storedStatus(r), StatusExecuting);
+    EXPECT_EQ(grid()->TextMatrix(r, ColStatus), QString::number(StatusExecuting));
+}
+
 TEST_F(OrderActionsTest, RefusedActionsChangeNothingAndSendNothing)
 {
     const int newOrder = rowOf("硝苯地平片");
