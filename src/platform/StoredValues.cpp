@@ -72,23 +72,7 @@ QString storedValuePlace(const QString& where, const QVariant& stored)
     return QStringLiteral("（%1：“%2”）").arg(where, storedValueText(stored));
 }
 
-std::optional<Currency> storedWorth(const QString& where, Currency price, double quantity)
+QString storedWorthText(Currency price, double quantity)
 {
-    try {
-        return price * quantity;
-    } catch (const AppError& e) {
-        noteStoredFault(e, where,
-                        QStringLiteral("%1 × %2").arg(price.toString(), textOrEmpty(QVariant(quantity))));
-        return std::nullopt;
-    }
-}
-
-std::optional<Currency> storedSum(const QString& where, Currency sum, Currency worth)
-{
-    try {
-        return sum + worth;
-    } catch (const AppError& e) {
-        noteStoredFault(e, where, worth.toString());
-        return std::nullopt;
-    }
+    return QStringLiteral("%1 × %2").arg(price.toString(), textOrEmpty(QVariant(quantity)));
 }

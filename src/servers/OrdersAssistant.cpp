@@ -163,12 +163,11 @@ using ForecastKey = std::pair<qint32, qint32>;
 
 // The patient's charge lines the forecast counts, each handed to
 // `add(key, part, charge, place)` with its order's key, the part of the
-// forecast it adds to, its charge and where its price is stored (false when
-// the sum would leave the money's range, see storedSum), in key order; a
-// line that cannot be read is noted (see StoredValueFaults) and counted by
-// `unread()` instead.
-template <class Add, class Unread>
-void forecastLines(const QString& patientId, qint16 visitId, Add&& add, Unread&& unread)
+// forecast it adds to, its charge and where its price is stored (for a sum
+// that would leave the money's range, see storedSum), in key order; a
+// line that cannot be read is noted (see StoredValueFaults) and left out.
+template <class Add>
+void forecastLines(const QString& patientId, qint16 visitId, Add&& add)
 {
     // The forecast is computed from the orders rather than kept in a table of
     // its own, so it can never disagree with them:
@@ -186,9 +185,9 @@ void forecastLines(const QString& patientId, qint16 visitId, Add&& add, Unread&&
     // each cell is converted as the set's fields would convert it.
     using Forecast = OrdersAssistant::Forecast;
     // A line whose quantity, price, worth, order numbers, status or kind
-    // cannot be read is noted where a scope lives and left out of the sums,
-    // told to the caller as a line not counted: what it would bring is not
-    // known, and a 0 in its place would pass for it.
+    // cannot be read is noted where a scope lives and left out of the sums:
+    // what it would bring is not known, and a 0 in its place would pass for
+    // it. Without a scope the failure is raised, naming where it is stored.
     const auto place = [](RowCells& cells, int column, const char* name) {
         const QString origin = cells.origin(column);
         return origin.isEmpty() ? QString::fromLatin1(name) : origin;
@@ -234,7 +233,7 @@ void forecastLines(const QString& patientId, qint16 visitId, Add&& add, Unread&&
             const std::optional<qint32> status = whole(cells, Status, "order_status");
             const std::optional<qint32> repeat = whole(cells, Repeat, "repeat_indicator");
             if (!orderNo || !subNo || !status || !repeat)
-                return unread();
+                return;
             const ForecastKey key{*orderNo, *subNo};
             // A quantity stored as a finite number is the one the general
             // reading gives, without a value made of it.
@@ -252,26 +251,25 @@ void forecastLines(const QString& patientId, qint16 visitId, Add&& add, Unread&&
                 const std::optional<double> read = readStored<std::optional<double>>(
                     placeOf(Amount, "amount"), amountValue, std::nullopt, [&] { return quantity(amountValue); });
                 if (!read)
-                    return unread();
+                    return;
                 amount = *read;
             }
             if (!priced) {
                 const std::optional<Currency> read = readStored<std::optional<Currency>>(
                     placeOf(Price, "price"), priceValue, std::nullopt, [&] { return FieldValue::Cur(priceValue); });
                 if (!read)
-                    return unread();
+                    return;
                 price = *read;
             }
-            const std::optional<Currency> charge = storedWorth(placeOf(Price, "price"), price, amount);
+            const std::optional<Currency> charge = storedWorth([&] { return placeOf(Price, "price"); }, price, amount);
             if (!charge)
-                return unread();
+                return;
             Currency Forecast::*part = &Forecast::yl;
             if (*status == 1)
                 part = &Forecast::yx;
             else if (*repeat == 0)
                 part = &Forecast::yc;
-            if (!add(key, part, *charge, [&] { return placeOf(Price, "price"); }))
-                unread();
+            add(key, part, *charge, [&] { return placeOf(Price, "price"); });
         });
 }
 
@@ -302,13 +300,10 @@ std::vector<std::pair<ForecastKey, OrdersAssistant::Forecast>> forecastByOrder(c
         patientId, visitId,
         [&](const Key& key, Currency Forecast::*part, Currency charge, auto&& place) {
             Forecast& entry = entryOf(key);
-            const std::optional<Currency> sum = storedSum(place(), entry.*part, charge);
+            const std::optional<Currency> sum = storedSum(place, entry.*part, charge);
             if (sum)
                 entry.*part = *sum;
-            return sum.has_value();
-        },
-        // A line not read was noted: an order's row holds what was read.
-        [] {});
+        });
     return byOrder;
 }
 
@@ -334,12 +329,10 @@ OrdersAssistant::Forecast OrdersAssistant::GetForcastTotals(const QString& patie
     forecastLines(
         patientId, visitId,
         [&total](const ForecastKey&, Currency Forecast::*part, Currency charge, auto&& place) {
-            const std::optional<Currency> sum = storedSum(place(), total.*part, charge);
+            const std::optional<Currency> sum = storedSum(place, total.*part, charge);
             if (sum)
                 total.*part = *sum;
-            return sum.has_value();
-        },
-        [&total] { ++total.unread; });
+        });
     return total;
 }
 

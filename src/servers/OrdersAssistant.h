@@ -41,11 +41,10 @@ public:
     // the sums (the order list's money panel): no row is made for an order.
     // A line whose quantity, price or worth cannot be read (noted as a
     // stored value's failure, see platform/StoredValues.h) is left out of the
-    // sums and counted in `unread`: the sums are those of the lines read.
+    // sums: they are those of the lines read.
     struct Forecast
     {
         Currency yc, yl, yx;
-        int unread = 0;
     };
     Forecast GetForcastTotals(const QString& patientId, qint16 visitId);
 

@@ -122,7 +122,7 @@ void frmMbXz::SetLabItemList(const QString& name, const QString& key)
             line.amount = CStr(QVariant(amount));
             const Currency price = row.Cur(Field::Price);
             if (StoredValueFaults::notedCount() == noted)
-                item.total = storedWorth(row.place(Field::Price), price, amount);
+                item.total = storedWorth([&] { return row.place(Field::Price); }, price, amount);
             line.classCode = classCode;
             line.deptCode = row.Text(Field::Performed);
             line.deptName = GetDeptName(line.deptCode);
