@@ -5,6 +5,7 @@
 #include "db/Recordset.h"
 #include "platform/AppError.h"
 #include "platform/Currency.h"
+#include "platform/StoredValues.h"
 #include "platform/VbValue.h"
 #include "servers/InpBillDetails.h"
 #include "servers/InpBilling.h"
@@ -69,8 +70,10 @@ FeeLines feeLines(InpBillDetails& server, const QString& patientId, qint16 visit
                   const std::optional<QString>& classCode)
 {
     FeeLines fees{readBillLines(server, patientId, visitId, range.start, range.end, classCode), Currency()};
+    // A line that would take the total past the money's range is told
+    // and left out of it: the total is of the lines it could add.
     for (const BillLine& line : fees.lines.lines)
-        fees.total += line.charges;
+        fees.total = storedSum([&] { return fees.lines.chargesPlace; }, fees.total, line.charges).value_or(fees.total);
     return fees;
 }
 

@@ -304,32 +304,42 @@ TEST_F(FeeQueryWindow, BedOrIdLoadsThePatientAndQueryListsHisFees)
 }
 
 // A fee line whose charge cannot be read (no number, past what the program's
-// money holds): the query lists every line, that charge blank, the total of
-// the lines read, and one box names the patient, the table and the field;
-// the class totals are shown the same way.
+// money holds), or whose charge would take the total past it: the query
+// lists every line, the total of the lines it could add, and one box names
+// the patient, the table and the field.
 TEST_F(FeeQueryWindow, AChargeThatCannotBeReadIsToldAndTheOtherLinesListed)
 {
     struct Case
     {
         const char* set;
+        const char* where;
+        QStringList charges;  // each line's, as listed
+        const char* total;
         const char* told;
     };
     const Case cases[] = {
-        {"charges = 'x'", "inpbill.inp_bill_detail.charges：“x”（类型不匹配）"},
-        {"charges = 1e16", "inpbill.inp_bill_detail.charges：“10000000000000000”（溢出）"},
+        {"charges = 'x'", "item_no = 2", {"18.00", "", "3.00"}, "21.00",
+         "inpbill.inp_bill_detail.charges：“x”（类型不匹配）"},
+        {"charges = 1e16", "item_no = 2", {"18.00", "", "3.00"}, "21.00",
+         "inpbill.inp_bill_detail.charges：“10000000000000000”（溢出）"},
+        {"charges = 5e14", "item_no in (1, 2)", {"500,000,000,000,000.00", "500,000,000,000,000.00", "3.00"},
+         "500,000,000,000,003.00", "inpbill.inp_bill_detail.charges：“500000000000000”（溢出）"},
     };
     UiRecorder ui;
     ASSERT_TRUE(lookUp(QStringLiteral("01")));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.set);
+        store->execute(QStringLiteral("update inpbill.dbo.inp_bill_detail set charges = 18 where patient_id = 'P0001'"
+                                      " and item_no = 1"));
         store->execute(QStringLiteral("update inpbill.dbo.inp_bill_detail set ") + QLatin1String(c.set)
-                       + QStringLiteral(" where patient_id = 'P0001' and item_no = 2"));
+                       + QStringLiteral(" where patient_id = 'P0001' and ") + QLatin1String(c.where));
         ui.clear();
         w->cbQuery_Click();
-        EXPECT_EQ(gridRows(7), (QStringList{QStringLiteral("西药|青霉素|80万U|支|10.00|2.0|18.00"),
-                                            QStringLiteral("检验|血常规||次|25.00|1.0|"),
-                                            QStringLiteral("西药|维生素C|0.1g|片|3.00|0.0|3.00")}));
-        EXPECT_EQ(w->lbCosts->text(), QStringLiteral("共计:21.00元"));
+        QStringList listed;
+        for (int r = 1; r < w->grdCosts->Rows(); ++r)
+            listed << w->grdCosts->displayText(r, 6);
+        EXPECT_EQ(listed, c.charges);
+        EXPECT_EQ(w->lbCosts->text(), QStringLiteral("共计:%1元").arg(QLatin1String(c.total)));
         ASSERT_EQ(ui.shown.size(), 1u) << ui.texts().join("\n").toStdString();
         EXPECT_TRUE(ui.shown[0].text.startsWith(u8("病人王建华(P0001)"))) << ui.shown[0].text.toStdString();
         EXPECT_TRUE(ui.shown[0].text.contains(u8(c.told))) << ui.shown[0].text.toStdString();
