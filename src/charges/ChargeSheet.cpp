@@ -542,10 +542,19 @@ ClassSummary classSummary(Recordset& rs)
             total.costs = Currency();
             total.charges = Currency();
         }
-        // An item without an amount counts nothing towards its class.
-        *total.costs += row.costs.value_or(Currency());
-        *total.charges += row.charges.value_or(Currency());
-        summary.total += row.charges.value_or(Currency());
+        // An item without an amount counts nothing towards its class; one
+        // that would take a total past the money's range is told and left
+        // out of it.
+        const auto add = [&rs](const char* name, Currency sum, const std::optional<Currency>& amount) {
+            const auto place = [&] {
+                const QString origin = rs.columnOrigin(rs.columnIndex(QString::fromLatin1(name)));
+                return origin.isEmpty() ? QString::fromLatin1(name) : origin;
+            };
+            return storedSum(place, sum, amount.value_or(Currency())).value_or(sum);
+        };
+        total.costs = add("costs", *total.costs, row.costs);
+        total.charges = add("Charges", *total.charges, row.charges);
+        summary.total = add("Charges", summary.total, row.charges);
         summary.rows.push_back(std::move(row));
     }
     closeRun();

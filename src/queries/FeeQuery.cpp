@@ -113,6 +113,8 @@ ItemisedBody itemisedBody(Recordset& rs)
     };
     std::vector<Line> lines;
     lines.reserve(size_t(rs.RecordCount()));
+    const QString origin = rs.columnOrigin(rs.columnIndex(QStringLiteral("Charges")));
+    const QString chargesPlace = origin.isEmpty() ? QStringLiteral("Charges") : origin;
     for (; !rs.Eof(); rs.MoveNext()) {
         const double amount = rs.Fields(QStringLiteral("Amount")).Dbl();
         const Currency charges = rs.Fields(QStringLiteral("Charges")).Cur();
@@ -137,7 +139,9 @@ ItemisedBody itemisedBody(Recordset& rs)
             previous = line.cls;
             first = false;
         }
-        body.total += line.charges;
+        // A line that would take the total past the money's range is told
+        // (or raised, naming where it is stored) and left out of it.
+        body.total = storedSum([&] { return chargesPlace; }, body.total, line.charges).value_or(body.total);
         body.rows.push_back(std::move(line.cells));
     }
     body.rows.push_back(QStringList(8));

@@ -10,6 +10,7 @@
 #include "platform/FlexGrid.h"
 #include "platform/FlexGridOps.h"
 #include "platform/PrintSurface.h"
+#include "platform/StoredValues.h"
 #include "platform/UiServices.h"
 #include "servers/InpBillDetails.h"
 #include "support/GoldenPages.h"
@@ -617,6 +618,34 @@ TEST_F(FeeDocuments, DaysWithoutFeesSayThereIsNothingToPrint)
         EXPECT_FALSE(never.shown);
         EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("2020-01-01 至 2020-01-02 没有费用，没有可打印的内容。")});
         EXPECT_TRUE(d.isVisible());
+    }
+}
+
+// Lines whose charges, each within the money's range, sum past it: the
+// itemised body lists them all and totals the lines it could add, noting the
+// field where a load tells it, and naming it where none does, never a bare
+// overflow.
+TEST_F(FeeDocuments, ABodyWhoseSumIsPastTheMoneyNamesTheField)
+{
+    store->execute(QStringLiteral("update inpbill.dbo.inp_bill_detail set charges = 5e14 where patient_id = 'P0001'"
+                                  " and item_no in (1, 2)"));
+    InpBillDetails server;
+    const FeeRange days = wholeDays(kMarch1, kMarch3.addDays(1));
+    {
+        StoredValueFaults faults;
+        Recordset rs = findFees(server, QStringLiteral("P0001"), 1, days, std::nullopt);
+        const ItemisedBody body = itemisedBody(rs);
+        EXPECT_EQ(body.rows.size(), 6u);
+        EXPECT_EQ(body.total, Currency::fromString(QStringLiteral("500000000000012.5")));
+        ASSERT_EQ(faults.faults().size(), 1);
+        EXPECT_EQ(faults.faults()[0].where, QStringLiteral("inpbill.inp_bill_detail.charges"));
+    }
+    Recordset rs = findFees(server, QStringLiteral("P0001"), 1, days, std::nullopt);
+    try {
+        itemisedBody(rs);
+        ADD_FAILURE() << "no failure";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.Description, u8("溢出（inpbill.inp_bill_detail.charges：“500000000000000”）"));
     }
 }
 
