@@ -7,6 +7,7 @@
 #include "core/MoneyChecks.h"
 #include "core/SharedRecords.h"
 #include "db/Recordset.h"
+#include "platform/StoredValues.h"
 #include "platform/UiServices.h"
 #include "platform/VbValue.h"
 #include "servers/CreateObject.h"
@@ -266,8 +267,11 @@ CostDetails costDetails(BillLines lines)
             total.line = i;
         }
         total.quantitySum += runQuantity(line);
-        total.charges += line.charges;
-        details.total += line.charges;
+        // A line that would take a total past the money's range is told and
+        // left out of it: the total is of the lines it could add.
+        const auto place = [&] { return details.lines.chargesPlace; };
+        total.charges = storedSum(place, total.charges, line.charges).value_or(total.charges);
+        details.total = storedSum(place, details.total, line.charges).value_or(details.total);
         details.rows.push_back({i, false, false, false, Currency(), Currency()});
     }
     closeRun();
@@ -465,14 +469,19 @@ void SheetRows::markReversed(int row)
 
 Currency SheetRows::total() const
 {
+    // A line that would take the total past the money's range is left out
+    // of it, as the listing's totals leave it out; it was told as the lines
+    // were listed.
+    const StoredValueFaults toldAsListed;
+    const auto place = [this] { return lines_.chargesPlace; };
     Currency total;
     for (const CostRow& r : rows_) {
         if (r.entered) {
             const EnteredCharge& c = entered_[size_t(r.line)];
             if (!c.reversed)
-                total += c.charges.value_or(Currency());
+                total = storedSum(place, total, c.charges.value_or(Currency())).value_or(total);
         } else if (!r.itemTotal && !r.reversed) {
-            total += lines_.lines[r.line].charges;
+            total = storedSum(place, total, lines_.lines[r.line].charges).value_or(total);
         }
     }
     return total;
@@ -533,10 +542,19 @@ ClassSummary classSummary(Recordset& rs)
             total.costs = Currency();
             total.charges = Currency();
         }
-        // An item without an amount counts nothing towards its class.
-        *total.costs += row.costs.value_or(Currency());
-        *total.charges += row.charges.value_or(Currency());
-        summary.total += row.charges.value_or(Currency());
+        // An item without an amount counts nothing towards its class; one
+        // that would take a total past the money's range is told and left
+        // out of it.
+        const auto add = [&rs](const char* name, Currency sum, const std::optional<Currency>& amount) {
+            const auto place = [&] {
+                const QString origin = rs.columnOrigin(rs.columnIndex(QString::fromLatin1(name)));
+                return origin.isEmpty() ? QString::fromLatin1(name) : origin;
+            };
+            return storedSum(place, sum, amount.value_or(Currency())).value_or(sum);
+        };
+        total.costs = add("costs", *total.costs, row.costs);
+        total.charges = add("Charges", *total.charges, row.charges);
+        summary.total = add("Charges", summary.total, row.charges);
         summary.rows.push_back(std::move(row));
     }
     closeRun();

@@ -131,7 +131,7 @@ QString pickerItemText(const PickerItem& item, int col)
     if (col == PickCol::Tick)
         return item.ticked ? QStringLiteral("1") : QStringLiteral("0");
     if (col == PickCol::Total)
-        return templateMoneyText(item.total);
+        return item.total ? templateMoneyText(*item.total) : QString();
     const int lineCol = lineColumn(col);
     return lineCol < 0 ? QString() : templateLineText(item.line, lineCol);
 }

@@ -6,6 +6,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,7 +79,9 @@ TemplateItems templateItemsOf(const std::vector<TemplateLine>& lines, QStringLis
 struct PickerItem {
     bool ticked = false;
     TemplateLine line;   // its price is not kept: the total is shown
-    Currency total;      // the price × amount read, shown under 单价
+    // The price × amount read, shown under 单价; none (shown blank) where
+    // the line's worth could not be read.
+    std::optional<Currency> total;
 };
 
 // A cell of the picker grid (PickCol) of an item: its tick "1" or "0", the

@@ -83,6 +83,8 @@ BillLines readBillLines(InpBillDetails& server, const QString& patientId, qint16
         };
         line.costs = amount(Costs, BillLine::Costs);
         line.charges = amount(Charges, BillLine::Charges);
+        if (read.chargesPlace.isEmpty())
+            read.chargesPlace = row.place(Charges);
         line.performedBy = row.Text(Performed);
         line.orderedBy = row.Text(Ordered);
         line.operatorName = row.Text(Operator);

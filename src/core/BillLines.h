@@ -74,6 +74,9 @@ struct BillLines
 {
     QList<BillLine> lines;
     BillNames names;
+    // Where the lines' charges are stored, for a sum of them that would
+    // leave the money's range (see storedSum in platform/StoredValues.h).
+    QString chargesPlace;
 };
 
 // The quantity to the four places the account keeps, no trailing zeros.

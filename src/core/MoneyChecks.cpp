@@ -16,7 +16,10 @@ namespace {
 
 // The balance, or nothing once the failure has been reported. A figure of
 // the account that could not be read is no figure to let a charge through
-// on: no balance, told with the load that met it, or here.
+// on: no balance, told with the load that met it, or here. A charge line of
+// the forecast that could not be read is told the same way, and the balance
+// is that of the lines read: what the line would bring is not known, and the
+// check is made on what is.
 std::optional<Currency> usableBalance(const QString& patientId, qint16 visitId)
 {
     StoredValueFaults faults;
@@ -28,14 +31,19 @@ std::optional<Currency> usableBalance(const QString& patientId, qint16 visitId)
                            QStringLiteral("Money_stop 不能创建对象Quillan.OrdersAssistant"));
         const QString id = Trim(patientId);
         const OrdersAssistant::Forecast forecast = assistant->GetForcastTotals(id, visitId);
-        Recordset patient = assistant->GetPatWithIdNew(id, visitId);
-        // No row of the patient is a failure (error 3021), not a balance of 0.
-        const Currency balance =
-            balanceLessForecast(patient.Fields("Valid_Money").Cur(), {forecast.yc, forecast.yl, forecast.yx});
-        if (faults.empty())
-            return balance;
-        tellStoredFaults(faults, QStringLiteral("病人%1").arg(Trim(patientId)), programTitle());
-        return std::nullopt;
+        std::optional<Currency> validMoney;
+        {
+            StoredValueFaults account;
+            Recordset patient = assistant->GetPatWithIdNew(id, visitId);
+            // No row of the patient is a failure (error 3021), not a balance of 0.
+            const Currency read = patient.Fields("Valid_Money").Cur();
+            if (account.empty())
+                validMoney = read;
+        }
+        tellStoredFaults(faults, QStringLiteral("病人%1").arg(id), programTitle());
+        if (!validMoney)
+            return std::nullopt;
+        return balanceLessForecast(*validMoney, {forecast.yc, forecast.yl, forecast.yx});
     } catch (...) {
         ShowError(currentError());
         return std::nullopt;

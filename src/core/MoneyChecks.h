@@ -30,7 +30,10 @@ Currency balanceLessForecast(Currency validMoney, const ForecastMoney& forecast)
 // The usable balance of a patient visit: the valid money (prepayments less
 // charges) less what the patient's orders will still bring (long-term,
 // temporary and new orders). 0 after a reported failure (the order server
-// missing, a visit that is not in hospital, an amount that cannot be read).
+// missing, a visit that is not in hospital, an amount of the account that
+// cannot be read). A charge line of the orders that cannot be read is told
+// as a stored value that does not convert (by the enclosing load, or here)
+// and left out: the balance is that of the lines read.
 Currency Money_stop(const QString& patientId, qint16 visitId);
 
 // Whether the charge sheet checks the balance: the parameter

@@ -71,3 +71,8 @@ QString storedValuePlace(const QString& where, const QVariant& stored)
 {
     return QStringLiteral("（%1：“%2”）").arg(where, storedValueText(stored));
 }
+
+QString storedWorthText(Currency price, double quantity)
+{
+    return QStringLiteral("%1 × %2").arg(price.toString(), textOrEmpty(QVariant(quantity)));
+}

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "platform/AppError.h"
+#include "platform/Currency.h"
 
 #include <QList>
 #include <QString>
 #include <QVariant>
+
+#include <optional>
 
 // A stored value a reader could not take as the type it reads: a number past
 // the type's range, a text that is no number or date where one is kept.
@@ -65,6 +68,37 @@ QString storedValuePlace(const QString& where, const QVariant& stored);
 // What readStored below does with a failure: returns when it was noted,
 // else raises (a conversion failure naming where the value is stored).
 void noteStoredFault(const AppError& error, const QString& where, const QVariant& stored);
+
+// "899999999999000 × 2": a stored line's worth as a failure shows it.
+QString storedWorthText(Currency price, double quantity);
+
+// What a stored line is worth, its stored price times its stored quantity;
+// a worth past what the program's money holds reads as none (not 0: a sum
+// that leaves it out must not pass for the whole), noted as a failure of the
+// price stored where `where()` says, holding "price × quantity", or raised
+// so without a scope. `where` is asked only on a failure.
+template <class Where>
+std::optional<Currency> storedWorth(Where&& where, Currency price, double quantity)
+{
+    try {
+        return price * quantity;
+    } catch (const AppError& e) {
+        noteStoredFault(e, where(), storedWorthText(price, quantity));
+        return std::nullopt;
+    }
+}
+// The same for a running sum: `sum` plus `worth`, or none where the sum would
+// leave the money's range (noted as `where()` holding the worth added).
+template <class Where>
+std::optional<Currency> storedSum(Where&& where, Currency sum, Currency worth)
+{
+    try {
+        return sum + worth;
+    } catch (const AppError& e) {
+        noteStoredFault(e, where(), worth.toString());
+        return std::nullopt;
+    }
+}
 
 // The value read by `read`; a conversion failure of the value `stored` at
 // `where` is noted (see StoredValueFaults) and `blank` read instead, or,

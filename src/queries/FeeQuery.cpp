@@ -5,6 +5,7 @@
 #include "db/Recordset.h"
 #include "platform/AppError.h"
 #include "platform/Currency.h"
+#include "platform/StoredValues.h"
 #include "platform/VbValue.h"
 #include "servers/InpBillDetails.h"
 #include "servers/InpBilling.h"
@@ -69,8 +70,10 @@ FeeLines feeLines(InpBillDetails& server, const QString& patientId, qint16 visit
                   const std::optional<QString>& classCode)
 {
     FeeLines fees{readBillLines(server, patientId, visitId, range.start, range.end, classCode), Currency()};
+    // A line that would take the total past the money's range is told
+    // and left out of it: the total is of the lines it could add.
     for (const BillLine& line : fees.lines.lines)
-        fees.total += line.charges;
+        fees.total = storedSum([&] { return fees.lines.chargesPlace; }, fees.total, line.charges).value_or(fees.total);
     return fees;
 }
 
@@ -110,6 +113,8 @@ ItemisedBody itemisedBody(Recordset& rs)
     };
     std::vector<Line> lines;
     lines.reserve(size_t(rs.RecordCount()));
+    const QString origin = rs.columnOrigin(rs.columnIndex(QStringLiteral("Charges")));
+    const QString chargesPlace = origin.isEmpty() ? QStringLiteral("Charges") : origin;
     for (; !rs.Eof(); rs.MoveNext()) {
         const double amount = rs.Fields(QStringLiteral("Amount")).Dbl();
         const Currency charges = rs.Fields(QStringLiteral("Charges")).Cur();
@@ -134,7 +139,9 @@ ItemisedBody itemisedBody(Recordset& rs)
             previous = line.cls;
             first = false;
         }
-        body.total += line.charges;
+        // A line that would take the total past the money's range is told
+        // (or raised, naming where it is stored) and left out of it.
+        body.total = storedSum([&] { return chargesPlace; }, body.total, line.charges).value_or(body.total);
         body.rows.push_back(std::move(line.cells));
     }
     body.rows.push_back(QStringList(8));

@@ -51,6 +51,11 @@ public:
     void eachItem(const QString& templeNo, const std::function<void(RowShape::ShapedRow& row)>& row);
 };
 
+// The fields of a template's item, in the order the detail server gives them.
+namespace TemplateItemField {
+enum : int { Class = 0, No, Name, Code, Spec, Unit, Amount, Price, Performed };
+}
+
 // One item as the maintenance window hands it over, in the order of its
 // fields.
 struct TemplateItem {

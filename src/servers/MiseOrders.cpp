@@ -92,7 +92,9 @@ Recordset MiseOrdorsVc::Find(const QString& templateNo, qint16 orderNo, qint16 o
         {templateNo, int(orderNo), int(orderSubNo)});
     // A number the template leaves without a value stays Null: a caller
     // that enters the order must see that nothing was given, not a 0 that
-    // reads as a dose or a duration.
+    // reads as a dose or a duration. A duration and a dose per unit stay as
+    // stored: their readers take the number a text starts with ("3天"), so a
+    // text there is no failure of the reading.
     return project(std::move(raw), {
                                        {"ordNo", integer("order_no")},
                                        {"OrdSubNo", integer("order_sub_no")},
@@ -106,14 +108,14 @@ Recordset MiseOrdorsVc::Find(const QString& templateNo, qint16 orderNo, qint16 o
                                        {"Dosage", numberOrNull("dosage")},
                                        {"DosageUnits", text("dosage_unit")},
                                        {"AdmStr", text("administration")},
-                                       {"Duration", wholeOrNull("duration")},
+                                       {"Duration", asIs("duration")},
                                        {"DuraUnits", text("duration_units")},
                                        {"Frequency", text("frequency")},
                                        {"freqCounter", wholeOrNull("freq_counter")},
                                        {"FreqInteval", wholeOrNull("freq_interval")},
                                        {"FreqIntUnits", text("freq_interval_units")},
                                        {"PerfSch", text("perform_schedule")},
-                                       {"DosePerUnit", numberOrNull("dose_per_unit")},
+                                       {"DosePerUnit", asIs("dose_per_unit")},
                                    });
 }
 

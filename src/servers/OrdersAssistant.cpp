@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "servers/RowShape.h"
+#include "platform/StoredValues.h"
 
 #include <algorithm>
 #include <cmath>
@@ -161,8 +162,10 @@ namespace {
 using ForecastKey = std::pair<qint32, qint32>;
 
 // The patient's charge lines the forecast counts, each handed to
-// `add(key, part, charge)` with its order's key, the part of the forecast
-// it adds to and its charge, in key order.
+// `add(key, part, charge, place)` with its order's key, the part of the
+// forecast it adds to, its charge and where its price is stored (for a sum
+// that would leave the money's range, see storedSum), in key order; a
+// line that cannot be read is noted (see StoredValueFaults) and left out.
 template <class Add>
 void forecastLines(const QString& patientId, qint16 visitId, Add&& add)
 {
@@ -181,12 +184,22 @@ void forecastLines(const QString& patientId, qint16 visitId, Add&& add)
     // The lines are taken as they are read, with no set of them in between;
     // each cell is converted as the set's fields would convert it.
     using Forecast = OrdersAssistant::Forecast;
-    auto whole = [](RowCells& cells, int column) {
+    // A line whose quantity, price, worth, order numbers, status or kind
+    // cannot be read is noted where a scope lives and left out of the sums:
+    // what it would bring is not known, and a 0 in its place would pass for
+    // it. Without a scope the failure is raised, naming where it is stored.
+    const auto place = [](RowCells& cells, int column, const char* name) {
+        const QString origin = cells.origin(column);
+        return origin.isEmpty() ? QString::fromLatin1(name) : origin;
+    };
+    auto whole = [&place](RowCells& cells, int column, const char* name) -> std::optional<qint32> {
         qlonglong n = 0;
         if (cells.integer(column, n) && n >= std::numeric_limits<qint32>::min()
             && n <= std::numeric_limits<qint32>::max())
             return qint32(n);
-        return FieldValue::Lng(cells.value(column));
+        const QVariant v = cells.value(column);
+        return readStored<std::optional<qint32>>(place(cells, column, name), v, std::nullopt,
+                                                 [&] { return FieldValue::Lng(v); });
     };
     // A quantity is mostly stored as a number: it is taken as it is, as
     // the general conversion would give it.
@@ -215,7 +228,13 @@ void forecastLines(const QString& patientId, qint16 visitId, Add&& add)
             " order by o.order_no, o.order_sub_no, c.item_no"),
         {patientId, int(visitId)}, [](const QStringList&) {},
         [&](RowCells& cells) {
-            const ForecastKey key{whole(cells, OrderNo), whole(cells, SubNo)};
+            const std::optional<qint32> orderNo = whole(cells, OrderNo, "order_no");
+            const std::optional<qint32> subNo = whole(cells, SubNo, "order_sub_no");
+            const std::optional<qint32> status = whole(cells, Status, "order_status");
+            const std::optional<qint32> repeat = whole(cells, Repeat, "repeat_indicator");
+            if (!orderNo || !subNo || !status || !repeat)
+                return;
+            const ForecastKey key{*orderNo, *subNo};
             // A quantity stored as a finite number is the one the general
             // reading gives, without a value made of it.
             double amount = 0;
@@ -227,14 +246,30 @@ void forecastLines(const QString& patientId, qint16 visitId, Add&& add)
             if ((!counted && (amountValue.isNull() || !amountValue.isValid()))
                 || (!priced && (priceValue.isNull() || !priceValue.isValid())))
                 return;
-            const Currency charge =
-                (priced ? price : FieldValue::Cur(priceValue)) * (counted ? amount : quantity(amountValue));
+            const auto placeOf = [&](int column, const char* name) { return place(cells, column, name); };
+            if (!counted) {
+                const std::optional<double> read = readStored<std::optional<double>>(
+                    placeOf(Amount, "amount"), amountValue, std::nullopt, [&] { return quantity(amountValue); });
+                if (!read)
+                    return;
+                amount = *read;
+            }
+            if (!priced) {
+                const std::optional<Currency> read = readStored<std::optional<Currency>>(
+                    placeOf(Price, "price"), priceValue, std::nullopt, [&] { return FieldValue::Cur(priceValue); });
+                if (!read)
+                    return;
+                price = *read;
+            }
+            const std::optional<Currency> charge = storedWorth([&] { return placeOf(Price, "price"); }, price, amount);
+            if (!charge)
+                return;
             Currency Forecast::*part = &Forecast::yl;
-            if (whole(cells, Status) == 1)
+            if (*status == 1)
                 part = &Forecast::yx;
-            else if (whole(cells, Repeat) == 0)
+            else if (*repeat == 0)
                 part = &Forecast::yc;
-            add(key, part, charge);
+            add(key, part, *charge, [&] { return placeOf(Price, "price"); });
         });
 }
 
@@ -261,9 +296,14 @@ std::vector<std::pair<ForecastKey, OrdersAssistant::Forecast>> forecastByOrder(c
             return at->second;
         return byOrder.insert(at, {key, Forecast{}})->second;
     };
-    forecastLines(patientId, visitId, [&](const Key& key, Currency Forecast::*part, Currency charge) {
-        entryOf(key).*part += charge;
-    });
+    forecastLines(
+        patientId, visitId,
+        [&](const Key& key, Currency Forecast::*part, Currency charge, auto&& place) {
+            Forecast& entry = entryOf(key);
+            const std::optional<Currency> sum = storedSum(place, entry.*part, charge);
+            if (sum)
+                entry.*part = *sum;
+        });
     return byOrder;
 }
 
@@ -286,8 +326,13 @@ OrdersAssistant::Forecast OrdersAssistant::GetForcastTotals(const QString& patie
     // The sums only: every line is added where its order's entry would take
     // it, without an entry made for each order.
     Forecast total;
-    forecastLines(patientId, visitId,
-                  [&total](const ForecastKey&, Currency Forecast::*part, Currency charge) { total.*part += charge; });
+    forecastLines(
+        patientId, visitId,
+        [&total](const ForecastKey&, Currency Forecast::*part, Currency charge, auto&& place) {
+            const std::optional<Currency> sum = storedSum(place, total.*part, charge);
+            if (sum)
+                total.*part = *sum;
+        });
     return total;
 }
 

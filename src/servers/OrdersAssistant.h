@@ -39,6 +39,9 @@ public:
     Recordset GetForcastMoney(const QString& patientId, qint16 visitId);
     // The same amounts summed over every order, for a caller that needs only
     // the sums (the order list's money panel): no row is made for an order.
+    // A line whose quantity, price or worth cannot be read (noted as a
+    // stored value's failure, see platform/StoredValues.h) is left out of the
+    // sums: they are those of the lines read.
     struct Forecast
     {
         Currency yc, yl, yx;

@@ -229,6 +229,12 @@ QString ShapedRow::cellPlace(const Source& at)
     return origin.isEmpty() ? at.place() : origin;
 }
 
+QString ShapedRow::place(int field)
+{
+    const Sourcing& column = columns_[size_t(field)];
+    return column.sourced && !column.difference ? cellPlace(*column.at) : QString();
+}
+
 int ShapedRow::plainColumn(int field, int conversion) const
 {
     const Sourcing& column = columns_[size_t(field)];

@@ -78,6 +78,10 @@ public:
     // Date's date and time, for a caller that only shows them.
     DateText::DateAndTime DateParts(int field);
     QVariant Value(int field);  // the shaped value itself
+    // Where a field made of one stored column is stored, as a failure to
+    // convert it names it (the column's origin, else its source's name);
+    // empty for a field made otherwise.
+    QString place(int field);
     // Shapes every field, failing as project fails on the row (the first
     // field in order that fails): for a caller that passes a row over.
     void check();

@@ -1,5 +1,6 @@
 #include "charges/ChargeSheet.h"
 
+#include "platform/StoredValues.h"
 #include "support/Utf8.h"
 
 #include <gtest/gtest.h>
@@ -156,4 +157,37 @@ TEST(ChargeSheetRules, DetailRowsFollowEachRunWithItsTotal)
     EXPECT_EQ(costCellText(details.lines, details.rows[2], ColClass), QString()) << "a total shows only its own cells";
     EXPECT_EQ(costCellText(details.lines, details.rows[1], ColClass), u8("西药"));
     EXPECT_EQ(costCellText(details.lines, details.rows[3], ColClass), u8("检验"));
+}
+
+// Items each within the money's range whose amounts sum past it: the summary
+// keeps every item, totals what it could add, and notes the field once where
+// a load tells it; without one it names the field, never a bare overflow.
+TEST(ChargeSheetRules, ASummaryWhoseSumIsPastTheMoneyNamesTheField)
+{
+    const QStringList fields{"item_class", "Item_Name", "Item_Spec", "Unit", "Price", "Amount",
+                             "costs", "Charges", "performed_by", "Billing_Time"};
+    const QVariant big = QVariant::fromValue(Currency::fromString(QStringLiteral("500000000000000")));
+    auto item = [&](const char* name) {
+        return std::vector<QVariant>{QStringLiteral("E"), u8(name), QString(), QString(), big, 1.0,
+                                     big, big, QString(), QVariant()};
+    };
+    const auto summary = [&] {
+        Recordset rs(fields, {item("换药"), item("拆线"), item("吸氧")});
+        return classSummary(rs);
+    };
+    {
+        StoredValueFaults faults;
+        const ClassSummary read = summary();
+        EXPECT_EQ(read.rows.size(), 4u);  // the three items and their class's total
+        EXPECT_EQ(read.total, Currency::fromString(QStringLiteral("500000000000000")));
+        ASSERT_EQ(faults.faults().size(), 2);
+        EXPECT_EQ(faults.faults()[0].where, QStringLiteral("costs"));
+        EXPECT_EQ(faults.faults()[1].where, QStringLiteral("Charges"));
+    }
+    try {
+        summary();
+        ADD_FAILURE() << "no failure";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.Description, u8("溢出（costs：“500000000000000”）"));
+    }
 }

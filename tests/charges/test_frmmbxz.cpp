@@ -191,6 +191,35 @@ TEST_F(TemplatePickerTest, ATemplateWithoutItemsShowsNone)
     EXPECT_TRUE(handed.empty());
 }
 
+// A line stored worth more than the program's money holds (its price times
+// its amount): the template's items are all listed, that line's total blank,
+// and one box names the template, the table and the field; its ticked items
+// are still copied at the price list's prices.
+TEST_F(TemplatePickerTest, ALineWorthMoreThanTheMoneyHoldsListsTheOthers)
+{
+    store->execute(QStringLiteral("update hiscomm.templet_detail set price = 899999999999000, amount = 2"
+                                  " where templeno = '90' and item_no = 1"));
+    showOurTemplate();
+    EXPECT_EQ(picker->shownTempleNo(), QStringLiteral("90"));
+    ASSERT_EQ(picker->vfgLabItems->Rows(), 4);
+    EXPECT_EQ(cell(1, 2), treatName);
+    EXPECT_EQ(cell(1, 6), QString());
+    EXPECT_EQ(cell(1, 7), QStringLiteral("2"));
+    EXPECT_EQ(cell(3, 2), u8("免费护理指导"));
+    ASSERT_EQ(ui.shown.size(), 1u) << ui.texts().join("\n").toStdString();
+    const QString told = ui.shown[0].text;
+    EXPECT_TRUE(told.startsWith(u8("费用模板90(测试模板)"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(u8("hiscomm.templet_detail.price：“899999999999000 × 2”（溢出）"))) << told.toStdString();
+
+    ui.clear();
+    picker->CmdSelect_Click();
+    picker->cmdOK_Click();
+    EXPECT_TRUE(ui.shown.empty()) << ui.texts().join("\n").toStdString();
+    ASSERT_FALSE(handed.empty());
+    EXPECT_EQ(handed[0].itemCode, treatCode);
+    EXPECT_EQ(handed[0].price, treatPrice);
+}
+
 TEST_F(TemplatePickerTest, OnlyQuantityDepartmentAndTickCanBeEdited)
 {
     showOurTemplate();

@@ -2371,6 +2371,65 @@ TEST_F(ChargeSheetWindow, ASummaryRowTickedAgainIsPrinted)
 
 // ---- stored values that do not convert -----------------------------------------------------
 
+// Two of today's lines, each within the money's range, whose sum is past it:
+// both are listed, one box names the patient, the table and the field, and
+// the item's total and the sheet's are of the line they could add.
+TEST_F(ChargeSheetWindow, LinesWhoseSumIsPastTheMoneyAreListedAndTold)
+{
+    const QList<qint32> lines = seedLinesPastTheMaximum(*store, Demo::PatientAllOrders);
+    store->execute(QStringLiteral("update inpbill.inp_bill_detail set costs = 5e14, charges = 5e14, price = 5e14"
+                                  " where patient_id = ? and item_no in (?, ?)"),
+                   {Demo::PatientAllOrders, lines[0], lines[1]});
+    store->execute(QStringLiteral("update inpadm.pats_in_hospital set total_charges = 100 where patient_id = ?"),
+                   {Demo::PatientAllOrders});
+    typeIntoBox(sheet->mskBedNo, kBedAllOrders);
+    pressKey(sheet->mskBedNo, Qt::Key_Return);
+    ui.clear();
+    listToday();
+
+    ASSERT_EQ(ui.shown.size(), 1u) << ui.texts().join("\n").toStdString();
+    EXPECT_TRUE(ui.shown[0].text.startsWith(u8("病人王建华(P0001)"))) << ui.shown[0].text.toStdString();
+    EXPECT_TRUE(ui.shown[0].text.contains(u8("inpbill.inp_bill_detail.charges：“500000000000000”（溢出）")))
+        << ui.shown[0].text.toStdString();
+    EXPECT_GT(listedRow(lines[0]), 0);
+    EXPECT_GT(listedRow(lines[1]), 0);
+    EXPECT_TRUE(sheet->lbCosts->text().startsWith(u8("共计:500,000,000,000,"))) << sheet->lbCosts->text().toStdString();
+}
+
+// One charge line of the patient's orders that cannot be read (an amount that
+// is no number, a price past what the program holds): the sheet loads, one
+// box names the patient, the table and the field, and the balance check is
+// made on the lines read, not refused on a 0 read in the balance's place.
+TEST_F(ChargeSheetWindow, AnOrderChargeLineThatCannotBeReadLeavesTheBalanceOfTheOthers)
+{
+    struct Case
+    {
+        const char* set;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"amount = 'x'", "ordadm.order_costs.amount：“x”（类型不匹配）"},
+        {"price = 1e16", "ordadm.order_costs.price：“10000000000000000”（溢出）"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.set);
+        // Each case on the demo's store as it was.
+        TearDown();
+        SetUp();
+        plantUnreadableChargeLine(*store, Demo::PatientAllOrders, QLatin1String(c.set));
+        typeIntoBox(sheet->mskBedNo, kBedAllOrders);
+        pressKey(sheet->mskBedNo, Qt::Key_Return);
+
+        EXPECT_EQ(sheet->PatientID(), Demo::PatientAllOrders);
+        ASSERT_EQ(ui.shown.size(), 1u) << ui.texts().join("\n").toStdString();
+        EXPECT_TRUE(ui.shown[0].text.startsWith(u8("病人王建华(P0001)"))) << ui.shown[0].text.toStdString();
+        EXPECT_TRUE(ui.shown[0].text.contains(u8(c.told))) << ui.shown[0].text.toStdString();
+        EXPECT_EQ(sheet->mskValidMoney->text(), "5,046.76");
+        EXPECT_TRUE(sheet->cbAdd->isEnabled());
+        EXPECT_TRUE(sheet->cbSave->isEnabled());
+    }
+}
+
 // A patient whose account two lines at the money maximum pushed past what
 // the program holds still loads: the figures that do not convert are shown
 // blank and told once, naming the patient, the table and the field; his

@@ -941,6 +941,54 @@ TEST_F(OrdersListTest, PatientWithStoredValuesThatDoNotConvertStillLoads)
         }
 }
 
+// One charge line of a new order of the patient's that cannot be read (an
+// amount that is no number, a price past what the program holds): the list
+// loads with the forecast of the lines it could read, one box names the
+// patient, the table and the field, and neither the frame nor 校对 judges the
+// patient on a 0 read in the line's place.
+TEST_F(OrdersListTest, AChargeLineThatCannotBeReadLeavesTheForecastOfTheOthers)
+{
+    struct Case
+    {
+        const char* set;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"amount = 'x'", "ordadm.order_costs.amount：“x”（类型不匹配）"},
+        {"price = 1e16", "ordadm.order_costs.price：“10000000000000000”（溢出）"},
+    };
+    LoadCurrentUser(Demo::OperatorName, Demo::Dept1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.set);
+        // Each case on the demo's store as it was.
+        TearDown();
+        SetUp();
+        LoadCurrentUser(Demo::OperatorName, Demo::Dept1);
+        plantUnreadableChargeLine(*store, Demo::PatientAllOrders, QLatin1String(c.set));
+        ASSERT_NO_FATAL_FAILURE(typeBedIntoShownList(QStringLiteral("01")));
+
+        EXPECT_EQ(list->patientId(), Demo::PatientAllOrders);
+        ASSERT_EQ(ui.shown.size(), 1u) << ui.texts().join("\n").toStdString();
+        EXPECT_TRUE(ui.shown[0].text.startsWith(u8("病人王建华(P0001)"))) << ui.shown[0].text.toStdString();
+        EXPECT_TRUE(ui.shown[0].text.contains(u8(c.told))) << ui.shown[0].text.toStdString();
+        // The account as read, the forecast of the lines read, and what remains of it.
+        EXPECT_EQ(money(4), "5,046.76");
+        EXPECT_EQ(money(10), "113.00");
+        EXPECT_EQ(money(12), "4,870.72");
+        EXPECT_EQ(list->moneyStateColor(), toQColor(gSysParam.MoneyOkColor));
+
+        // 校对 checks what could be read, tells the line it could not, and asks on.
+        ui.clear();
+        ui.queueAnswer(vbNo);
+        list->cbVerify->click();
+        ASSERT_EQ(ui.shown.size(), 2u) << ui.texts().join("\n").toStdString();
+        EXPECT_TRUE(ui.shown[0].text.startsWith(u8("病人王建华(P0001)"))) << ui.shown[0].text.toStdString();
+        EXPECT_TRUE(ui.shown[0].text.contains(u8(c.told))) << ui.shown[0].text.toStdString();
+        EXPECT_EQ(ui.shown[1].text, u8("你确认要把所有未校对的医嘱校对吗？"));
+        EXPECT_EQ(list->moneyStateColor(), toQColor(gSysParam.MoneyOkColor));
+    }
+}
+
 // A patient's name, order texts and a dose stored with format controls that
 // would show a dose turned around: the header, the list and the box naming
 // the patient show every character in its stored order, the controls as
@@ -1216,6 +1264,32 @@ TEST_F(OrderActionsTest, VerifyOneStartsTheOrderAndTellsTheListener)
         EXPECT_TRUE(started == minuteBefore || started == minuteAfter) << c.order << ' ' << started.toStdString();
         EXPECT_EQ(listener.received(), QList<QByteArray>{notice("【01】床有新医嘱提交!")}) << c.order;
     }
+}
+
+// An order whose stored dose is no number (told when the list was loaded)
+// is still verified: 校对 reads the order's billing as stored, and one box
+// names the patient, the table and the field, not a failure that stops it.
+TEST_F(OrderActionsTest, AnOrderWithAValueThatDoesNotConvertIsStillActedOn)
+{
+    store->execute(QStringLiteral("update ordadm.orders set dosage = 'abc' where patient_id = 'P0001'"
+                                  " and visit_id = 1 and order_no = ?"),
+                   {grid()->TextMatrix(rowOf("硝苯地平片"), ColOrderNo).toInt()});
+    list = firstDepartmentOrdersList();
+    list->setNoticePorts({listener.port(), 0});
+    loadBed(QStringLiteral("01"));
+    list->optTypeAll->click();
+    const int r = rowOf("硝苯地平片");
+    const auto toldOnce = [this] {
+        ASSERT_EQ(ui.shown.size(), 1u) << ui.texts().join("\n").toStdString();
+        EXPECT_TRUE(ui.shown[0].text.startsWith(u8("病人王建华(P0001)"))) << ui.shown[0].text.toStdString();
+        EXPECT_TRUE(ui.shown[0].text.contains(u8("ordadm.orders.dosage：“abc”"))) << ui.shown[0].text.toStdString();
+    };
+    ui.clear();
+    select(r);
+    list->cmbVerifyOne->click();
+    toldOnce();
+    EXPECT_EQ(storedStatus(r), StatusExecuting);
+    EXPECT_EQ(grid()->TextMatrix(r, ColStatus), QString::number(StatusExecuting));
 }
 
 TEST_F(OrderActionsTest, RefusedActionsChangeNothingAndSendNothing)

@@ -5,10 +5,12 @@
 
 #include "support/QtPrinting.h"
 #include "QueriesSupport.h"
+#include "support/Utf8.h"
 #include "db/Recordset.h"
 #include "platform/FlexGrid.h"
 #include "platform/FlexGridOps.h"
 #include "platform/PrintSurface.h"
+#include "platform/StoredValues.h"
 #include "platform/UiServices.h"
 #include "servers/InpBillDetails.h"
 #include "support/GoldenPages.h"
@@ -302,6 +304,49 @@ TEST_F(FeeQueryWindow, BedOrIdLoadsThePatientAndQueryListsHisFees)
     EXPECT_TRUE(ui.shown.empty());
 }
 
+// A fee line whose charge cannot be read (no number, past what the program's
+// money holds), or whose charge would take the total past it: the query
+// lists every line, the total of the lines it could add, and one box names
+// the patient, the table and the field.
+TEST_F(FeeQueryWindow, AChargeThatCannotBeReadIsToldAndTheOtherLinesListed)
+{
+    struct Case
+    {
+        const char* set;
+        const char* where;
+        QStringList charges;  // each line's, as listed
+        const char* total;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"charges = 'x'", "item_no = 2", {"18.00", "", "3.00"}, "21.00",
+         "inpbill.inp_bill_detail.charges：“x”（类型不匹配）"},
+        {"charges = 1e16", "item_no = 2", {"18.00", "", "3.00"}, "21.00",
+         "inpbill.inp_bill_detail.charges：“10000000000000000”（溢出）"},
+        {"charges = 5e14", "item_no in (1, 2)", {"500,000,000,000,000.00", "500,000,000,000,000.00", "3.00"},
+         "500,000,000,000,003.00", "inpbill.inp_bill_detail.charges：“500000000000000”（溢出）"},
+    };
+    UiRecorder ui;
+    ASSERT_TRUE(lookUp(QStringLiteral("01")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.set);
+        store->execute(QStringLiteral("update inpbill.dbo.inp_bill_detail set charges = 18 where patient_id = 'P0001'"
+                                      " and item_no = 1"));
+        store->execute(QStringLiteral("update inpbill.dbo.inp_bill_detail set ") + QLatin1String(c.set)
+                       + QStringLiteral(" where patient_id = 'P0001' and ") + QLatin1String(c.where));
+        ui.clear();
+        w->cbQuery_Click();
+        QStringList listed;
+        for (int r = 1; r < w->grdCosts->Rows(); ++r)
+            listed << w->grdCosts->displayText(r, 6);
+        EXPECT_EQ(listed, c.charges);
+        EXPECT_EQ(w->lbCosts->text(), QStringLiteral("共计:%1元").arg(QLatin1String(c.total)));
+        ASSERT_EQ(ui.shown.size(), 1u) << ui.texts().join("\n").toStdString();
+        EXPECT_TRUE(ui.shown[0].text.startsWith(u8("病人王建华(P0001)"))) << ui.shown[0].text.toStdString();
+        EXPECT_TRUE(ui.shown[0].text.contains(u8(c.told))) << ui.shown[0].text.toStdString();
+    }
+}
+
 // A name longer than the grid keeps in one piece with its row's other texts
 // still shows whole, between the lines around it.
 TEST_F(FeeQueryWindow, LineOfAVeryLongNameShowsWhole)
@@ -573,6 +618,34 @@ TEST_F(FeeDocuments, DaysWithoutFeesSayThereIsNothingToPrint)
         EXPECT_FALSE(never.shown);
         EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("2020-01-01 至 2020-01-02 没有费用，没有可打印的内容。")});
         EXPECT_TRUE(d.isVisible());
+    }
+}
+
+// Lines whose charges, each within the money's range, sum past it: the
+// itemised body lists them all and totals the lines it could add, noting the
+// field where a load tells it, and naming it where none does, never a bare
+// overflow.
+TEST_F(FeeDocuments, ABodyWhoseSumIsPastTheMoneyNamesTheField)
+{
+    store->execute(QStringLiteral("update inpbill.dbo.inp_bill_detail set charges = 5e14 where patient_id = 'P0001'"
+                                  " and item_no in (1, 2)"));
+    InpBillDetails server;
+    const FeeRange days = wholeDays(kMarch1, kMarch3.addDays(1));
+    {
+        StoredValueFaults faults;
+        Recordset rs = findFees(server, QStringLiteral("P0001"), 1, days, std::nullopt);
+        const ItemisedBody body = itemisedBody(rs);
+        EXPECT_EQ(body.rows.size(), 6u);
+        EXPECT_EQ(body.total, Currency::fromString(QStringLiteral("500000000000012.5")));
+        ASSERT_EQ(faults.faults().size(), 1);
+        EXPECT_EQ(faults.faults()[0].where, QStringLiteral("inpbill.inp_bill_detail.charges"));
+    }
+    Recordset rs = findFees(server, QStringLiteral("P0001"), 1, days, std::nullopt);
+    try {
+        itemisedBody(rs);
+        ADD_FAILURE() << "no failure";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.Description, u8("溢出（inpbill.inp_bill_detail.charges：“500000000000000”）"));
     }
 }
 

@@ -34,3 +34,18 @@ inline QList<qint32> seedLinesPastTheMaximum(Connection& store, const QString& p
                   {max, patientId});
     return {first, first + 1};
 }
+
+// The first charge line of the patient's first new order, its amount or
+// price set as `set` says ("amount = 'x'"), the rest as the demo stored it:
+// a line the money forecast counts that cannot be read.
+inline void plantUnreadableChargeLine(Connection& store, const QString& patientId, const QString& set)
+{
+    const QString line = QStringLiteral("(select c.rowid from ordadm.order_costs c"
+                                        " join ordadm.orders o on o.patient_id = c.patient_id"
+                                        " and o.visit_id = c.visit_id and o.order_no = c.order_no"
+                                        " and o.order_sub_no = c.order_sub_no"
+                                        " where o.patient_id = ? and o.visit_id = 1 and o.order_status = 1"
+                                        " order by c.order_no, c.order_sub_no, c.item_no limit 1)");
+    store.execute(QStringLiteral("update ordadm.order_costs set ") + set + QStringLiteral(" where rowid = ") + line,
+                  {patientId});
+}

@@ -500,6 +500,46 @@ TEST_F(ImportCasesTest, FieldsAndChargeLinesOfImportedOrdersAreTheTemplates)
     EXPECT_EQ(nursing.Fields("freq_detail").Text(), QStringLiteral("饭后"));
 }
 
+// A duration or a dose per unit the template stores as a text ("3天") is
+// entered as the number it starts with, as the import reads those fields:
+// no failure, no box, and every row of the run is entered.
+TEST_F(ImportCasesTest, ANumberStoredAsATextIsEnteredAsItsLeadingNumber)
+{
+    struct Case
+    {
+        const char* column;
+        QVariant stored;
+        double entered;
+    };
+    const Case cases[] = {
+        {"duration", QStringLiteral("3天"), 3},
+        {"duration", QStringLiteral("12 小时"), 12},
+        {"duration", QStringLiteral("天"), 0},
+        {"duration", 5, 5},
+        {"dose_per_unit", QStringLiteral("2.5片"), 2.5},
+    };
+    int no = 0;
+    for (const Case& c : cases)
+        addOrder(++no, 1, 1, 1, {{c.column, c.stored}});
+    reopen();
+    ASSERT_EQ(window->flxOrderList->Rows(), 1 + int(std::size(cases)));
+    window->cmdSelect_Click();
+    const int before = lastOrderNo();
+
+    window->cmdDaoRu_Click();
+
+    EXPECT_TRUE(ui.shown.empty()) << shownTexts().join(QLatin1Char(0x0a)).toStdString();
+    no = before;
+    for (const Case& c : cases)
+        EXPECT_EQ(scalar(QStringLiteral("select %1 from ordadm.orders where patient_id = 'P0001'"
+                                        " and visit_id = 1 and order_no = ? and order_sub_no = 1")
+                             .arg(QLatin1String(c.column)),
+                         {++no})
+                      .toDouble(),
+                  c.entered)
+            << c.column << " " << c.stored.toString().toStdString();
+}
+
 // A sub-order ticked without its main order (unticked, or another order's
 // main order ticked) is not entered.
 TEST_F(TemplateImportTest, ASubOrderTickedWithoutItsMainOrderIsNotEntered)

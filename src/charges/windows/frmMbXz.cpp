@@ -12,6 +12,7 @@
 #include "core/SharedRecords.h"
 #include "platform/Currency.h"
 #include "platform/FlexGrid.h"
+#include "platform/StoredValues.h"
 #include "platform/TaggedList.h"
 #include "platform/UiServices.h"
 #include "platform/VbValue.h"
@@ -19,6 +20,7 @@
 #include "servers/CreateObject.h"
 #include "servers/PhamBrug.h"
 #include "servers/PriceLists.h"
+#include "servers/RowShape.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -90,34 +92,41 @@ void frmMbXz::InitItemGrid()
     });
 }
 
-void frmMbXz::SetLabItemList(const QString&, const QString& key)
+void frmMbXz::SetLabItemList(const QString& name, const QString& key)
 {
+    // A stored value of the template's that does not convert is told once
+    // its items are listed, naming the template.
+    StoredFaultsTold faults(kSource, [&] { return QStringLiteral("费用模板%1(%2)").arg(Trim(key), name); });
     guarded([&] {
         auto detail = CreateObjectAs<TempletDetail>(QString::fromLatin1(TempletDetail::ProgId));
         if (!detail)
             throw AppError(-1, kSource, QStringLiteral("SetLabItemList 不能创建对象 Feldspur.TempletDetail"));
         WaitCursor busy;
-        Recordset rs = detail->FindR(key);
         // The grid shows the template chosen, also one without items, so
-        // that no other template's items are imported under its name.
+        // that no other template's items are imported under its name. Each
+        // row's fields are read in their order, as the set's reader meets
+        // them; a line whose total cannot be read shows none.
+        namespace Field = TemplateItemField;
         std::vector<PickerItem> items;
-        items.reserve(size_t(std::max(0, int(rs.RecordCount()))));
-        for (; !rs.Eof(); rs.MoveNext()) {
+        detail->eachItem(key, [&](RowShape::ShapedRow& row) {
             PickerItem& item = items.emplace_back();
             TemplateLine& line = item.line;
-            const Currency price = rs.Fields("Price").Cur();
-            const double amount = rs.Fields("Amount").Dbl();
-            line.className = GetPriceClassName(rs.Fields("item_class").Text());
-            line.itemName = rs.Fields("Item_Name").Text();
-            line.itemCode = rs.Fields("Item_Code").Text();
-            line.itemSpec = rs.Fields("Item_Spec").Text();
-            line.itemUnit = rs.Fields("Item_Unit").Text();
-            item.total = price * amount;
-            line.amount = CStr(rs.Fields("Amount").Value());
-            line.classCode = rs.Fields("item_class").Text();
-            line.deptCode = rs.Fields("performed").Text();
+            const QString classCode = row.Text(Field::Class);
+            line.className = GetPriceClassName(classCode);
+            line.itemName = row.Text(Field::Name);
+            line.itemCode = row.Text(Field::Code);
+            line.itemSpec = row.Text(Field::Spec);
+            line.itemUnit = row.Text(Field::Unit);
+            const quint64 noted = StoredValueFaults::notedCount();
+            const double amount = row.Dbl(Field::Amount);
+            line.amount = CStr(QVariant(amount));
+            const Currency price = row.Cur(Field::Price);
+            if (StoredValueFaults::notedCount() == noted)
+                item.total = storedWorth([&] { return row.place(Field::Price); }, price, amount);
+            line.classCode = classCode;
+            line.deptCode = row.Text(Field::Performed);
             line.deptName = GetDeptName(line.deptCode);
-        }
+        });
         items_ = std::make_shared<TypedRows<PickerItem>>(std::move(items), &pickerItemText);
         items_->takeEdits(&takePickerItemText);
         vfgLabItems->setRowSource(1, items_);

@@ -52,10 +52,7 @@ namespace HeaderBox {
 enum : int { Dept = 0, Input = 1, Name = 2 };
 }
 
-// The fields of a template's item, in the order the detail server gives them.
-namespace ItemField {
-enum : int { Class = 0, No, Name, Code, Spec, Unit, Amount, Price, Performed };
-}
+namespace ItemField = TemplateItemField;
 
 // Steps a handler takes each on its own: a failing one is passed over.
 template <class Step>

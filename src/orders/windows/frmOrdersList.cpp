@@ -27,6 +27,7 @@
 #include "platform/FlexGrid.h"
 #include "platform/FlexGridColumns.h"
 #include "platform/ListedRows.h"
+#include "platform/StoredValues.h"
 #include "platform/Keys.h"
 #include "platform/Twips.h"
 #include "platform/UiServices.h"
@@ -458,6 +459,9 @@ void frmOrdersList::InitMoneyGrid()
 
 std::optional<Currency> frmOrdersList::RefreshForecastMoney(const QString& patientId, qint16 visitId)
 {
+    // A charge line that cannot be read is told naming the patient (by the
+    // load, where one encloses this), and the panel shows the lines read.
+    StoredFaultsTold faults(gMsgTitle, [this] { return patientNamed(mPatient); });
     try {
         auto assistant = createOrRaise<OrdersAssistant>(QStringLiteral("RefreshForecastMoney"));
         InitMoneyGrid();
@@ -808,10 +812,14 @@ void frmOrdersList::cbModify_Click()
         if (refuseOtherDepartment(r, QStringLiteral("只能修改本科室所下医嘱！"), QStringLiteral("医嘱修改")))
             return;
         // The status as stored now: another workstation may have verified
-        // or deleted the order since the grid was filled.
+        // or deleted the order since the grid was filled. What else of it
+        // does not convert is told as the editor opens it.
         auto orders = createOrRaise<OrdersVC>(QStringLiteral("cbModify_Click"));
-        Recordset found = orders->FindR(Trim(mPatient.patientId), mPatient.visitId, qint16(line(r).orderNo),
-                                        qint16(line(r).subNo));
+        Recordset found = [&] {
+            const StoredValueFaults toldAsOpened;
+            return orders->FindR(Trim(mPatient.patientId), mPatient.visitId, qint16(line(r).orderNo),
+                                 qint16(line(r).subNo));
+        }();
         if (found.Eof()) {
             MsgBox(QStringLiteral("该条医嘱不存在或已被他人删除"), vbCritical, gMsgTitle);
             lines_->remove(r);
@@ -840,8 +848,13 @@ void frmOrdersList::grdOrderList_DblClick()
     try {
         wait.emplace();
         auto orders = createOrRaise<OrdersVC>(QStringLiteral("grdOrderList_DblClick"));
-        Recordset found = orders->FindR(Trim(mPatient.patientId), mPatient.visitId, qint16(line(r).orderNo),
-                                        qint16(line(r).subNo));
+        // Whether it is there, whatever it holds: a value that does not
+        // convert is told as the editor opens the order.
+        Recordset found = [&] {
+            const StoredValueFaults toldAsOpened;
+            return orders->FindR(Trim(mPatient.patientId), mPatient.visitId, qint16(line(r).orderNo),
+                                 qint16(line(r).subNo));
+        }();
         if (found.Eof())
             return;
         std::unique_ptr<frmOrder> editor = newEditor();
@@ -1006,6 +1019,10 @@ std::optional<OrderLine> frmOrdersList::storedOrderLine(const SavedOrderKey& ord
     if (!listsPatientOf(order))
         return std::nullopt;
     auto sql = createOrRaise<SQLExcute>(QStringLiteral("storedOrderRow"));
+    // Read as the load reads it, a value that does not convert blank, so
+    // that it compares with the line shown: it was told as the list was
+    // loaded, or as the editor that saved it opened it.
+    const StoredValueFaults toldBefore;
     std::vector<OrderLine> read =
         readOrderLines(*sql, oneOrderQuery(mPatient.patientId, mPatient.visitId, order.orderNo, order.subNo, lock));
     if (read.empty())
@@ -1103,7 +1120,14 @@ bool frmOrdersList::refuseOtherDepartment(int row, const QString& text, const QS
 
 bool frmOrdersList::passMoneyGate(bool askAtWarning)
 {
-    const MoneyState state = moneyState(gSysParam, Money_stop(mPatient.patientId, mPatient.visitId));
+    // A charge line that cannot be read is told before the gate decides on
+    // the lines that could.
+    std::optional<MoneyState> judged;
+    {
+        StoredFaultsTold faults(gMsgTitle, [this] { return patientNamed(mPatient); });
+        judged = moneyState(gSysParam, Money_stop(mPatient.patientId, mPatient.visitId));
+    }
+    const MoneyState state = *judged;
     showMoneyState(state);
     if (state == MoneyState::Stop) {
         MsgBox(QStringLiteral("病人的可用金额低于医院规定的最小金额，不能校对新的医嘱！"), vbOKOnly);
@@ -1215,8 +1239,21 @@ void frmOrdersList::cmbVerifyOne_Click()
             return;
         const qint16 orderNo = qint16(line(r).orderNo);
         auto orders = createOrRaise<OrdersVC>(QStringLiteral("cmbVerifyOne_Click"));
-        Recordset found = orders->FindR(Trim(mPatient.patientId), mPatient.visitId, orderNo);
-        const bool billed = found.Eof() || CDbl(found.Fields(QStringLiteral("BillingAttr")).Value()) == 1;
+        // A value of the order that does not convert is told naming the
+        // patient, and is no reason to refuse the order; a billing attribute
+        // that cannot be read is not taken for one that needs no money.
+        bool billingUnread = false;
+        Recordset found;
+        {
+            StoredFaultsTold told(gMsgTitle, [this] { return patientNamed(mPatient); });
+            const StoredValueFaults read;
+            found = orders->FindR(Trim(mPatient.patientId), mPatient.visitId, orderNo);
+            const QString billingPlace = found.columnOrigin(found.columnIndex(QStringLiteral("BillingAttr")));
+            for (const StoredValueFault& f : read.faults())
+                billingUnread = billingUnread || f.where == billingPlace;
+        }
+        const bool billed =
+            found.Eof() || billingUnread || CDbl(found.Fields(QStringLiteral("BillingAttr")).Value()) == 1;
         if (billed && !passMoneyGate(false))
             return;
         auto rule = createOrRaise<OrdersRule>(QStringLiteral("cmbVerifyOne_Click"));

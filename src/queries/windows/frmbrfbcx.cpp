@@ -400,6 +400,9 @@ void frmbrfbcx::cbQuery_Click()
     if (!range)
         return;
     InitCostGrid();
+    // A stored figure of a line that does not convert is told once the lines
+    // are listed, naming the patient; the line lists with it blank.
+    StoredFaultsTold faults(windowTitle(), [this] { return patientNamed(patient_); });
     WaitCursor wait;
     try {
         auto server = createOrRaise<InpBillDetails>(QStringLiteral("cbQuery_Click"), kFeeQueryWindow);
@@ -425,6 +428,7 @@ void frmbrfbcx::cbQuery_Click()
 void frmbrfbcx::cbSave_Click()
 {
     InitGrid1();
+    StoredFaultsTold faults(windowTitle(), [this] { return patientNamed(patient_); });
     try {
         const std::optional<FeeRange> range = enteredRange();
         if (!range)
