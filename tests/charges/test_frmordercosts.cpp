@@ -2402,16 +2402,7 @@ TEST_F(ChargeSheetWindow, LinesWhoseSumIsPastTheMoneyAreListedAndTold)
 // made on the lines read, not refused on a 0 read in the balance's place.
 TEST_F(ChargeSheetWindow, AnOrderChargeLineThatCannotBeReadLeavesTheBalanceOfTheOthers)
 {
-    struct Case
-    {
-        const char* set;
-        const char* told;
-    };
-    const Case cases[] = {
-        {"amount = 'x'", "ordadm.order_costs.amount：“x”（类型不匹配）"},
-        {"price = 1e16", "ordadm.order_costs.price：“10000000000000000”（溢出）"},
-    };
-    for (const Case& c : cases) {
+    for (const UnreadableChargeLine& c : UnreadableChargeLines) {
         SCOPED_TRACE(c.set);
         // Each case on the demo's store as it was.
         TearDown();

@@ -729,6 +729,28 @@ protected:
         EXPECT_TRUE(typeItem(e, typed));
         return e;
     }
+    // At the keyboard, from the first box of a new order to its item box: a
+    // long-term drug order.
+    void keysToALongTermDrugsItem(frmOrder& e)
+    {
+        const auto key = [](int k) { pressKey(QApplication::focusWidget(), k); };
+        ASSERT_EQ(QApplication::focusWidget(), e.chkSubOrder);
+        key(Qt::Key_Return);
+        key(Qt::Key_1);  // 长期
+        key(Qt::Key_Return);
+        key(Qt::Key_1 + e.CmbClass->findText(u8("药品")));
+        key(Qt::Key_Return);
+        ASSERT_EQ(QApplication::focusWidget(), e.txtOrder);
+    }
+    // A new order's editor shown and active, as the list's 新增 leaves it.
+    frmOrder& showNew()
+    {
+        frmOrder& e = openNew();
+        e.show();
+        QApplication::setActiveWindow(&e);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&e));
+        return e;
+    }
     // At the keyboard, as the nurse gets the stock pick list: the code typed
     // into the item box and left with Enter; the list takes the row of the
     // pack given, or Esc without one.
@@ -1024,17 +1046,8 @@ TEST_F(OrderEditorItems, APickedPacksPriceGivesWayToThePriceChargedOnceTheDoseIs
         SCOPED_TRACE(std::string(c.bed) + " " + c.pack);
         editor.reset();  // the last patient's editor closed before the next is loaded
         showPatient(QString::fromLatin1(c.bed));
-        frmOrder& e = openNew();
-        e.show();
-        QApplication::setActiveWindow(&e);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
-        ASSERT_TRUE(focusIs(e.chkSubOrder));
-        key(Qt::Key_Return);
-        key(Qt::Key_1);  // 长期
-        key(Qt::Key_Return);
-        key(Qt::Key_1 + e.CmbClass->findText(u8("药品")));
-        key(Qt::Key_Return);
-        ASSERT_TRUE(focusIs(e.txtOrder));
+        frmOrder& e = showNew();
+        ASSERT_NO_FATAL_FAILURE(keysToALongTermDrugsItem(e));
         pickFromStockList(e, "qms", c.pack);
         ASSERT_EQ(column(e, CostItemSpec), QStringList{u8(c.pack)});
         EXPECT_EQ(e.grdOrderCosts->displayText(1, CostPrice).toStdString(), c.packPrice);
@@ -1148,17 +1161,8 @@ TEST_F(OrderEditorItems, RouteLinesFollowTheDrugItsPackAndTheBilling)
     };
     const QStringList pack160 = {u8("Y0001 160万U x2"), u8("E0002 / x2")};
 
-    frmOrder& e = openNew();
-    e.show();
-    QApplication::setActiveWindow(&e);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
-    ASSERT_TRUE(focusIs(e.chkSubOrder));
-    key(Qt::Key_Return);
-    key(Qt::Key_1);  // 长期
-    key(Qt::Key_Return);
-    key(Qt::Key_1 + e.CmbClass->findText(u8("药品")));
-    key(Qt::Key_Return);
-    ASSERT_TRUE(focusIs(e.txtOrder));
+    frmOrder& e = showNew();
+    ASSERT_NO_FATAL_FAILURE(keysToALongTermDrugsItem(e));
     pick("qms", "80万U");
     key(Qt::Key_Return);  // past 自带药 and 医保自费用药 to the dose
     key(Qt::Key_Return);
@@ -1231,12 +1235,7 @@ TEST_F(OrderEditorItems, RouteLinesFollowTheDrugItsPackAndTheBilling)
     // the save says so of the text in the box; leaving the box again asks
     // the pick list again.
     altKey(Qt::Key_A, e.cbInsert);
-    ASSERT_TRUE(focusIs(e.chkSubOrder));
-    key(Qt::Key_Return);
-    key(Qt::Key_1);
-    key(Qt::Key_Return);
-    key(Qt::Key_1 + e.CmbClass->findText(u8("药品")));
-    key(Qt::Key_Return);
+    ASSERT_NO_FATAL_FAILURE(keysToALongTermDrugsItem(e));
     pick("qms", nullptr);
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_EQ(ui.lastText(), noDrugChosenMessage(QString()));

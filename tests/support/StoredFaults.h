@@ -49,3 +49,15 @@ inline void plantUnreadableChargeLine(Connection& store, const QString& patientI
     store.execute(QStringLiteral("update ordadm.order_costs set ") + set + QStringLiteral(" where rowid = ") + line,
                   {patientId});
 }
+
+// The ways plantUnreadableChargeLine spoils the line (`set`), each with how
+// the load names what it met (`told`).
+struct UnreadableChargeLine
+{
+    const char* set;
+    const char* told;
+};
+inline constexpr UnreadableChargeLine UnreadableChargeLines[] = {
+    {"amount = 'x'", "ordadm.order_costs.amount：“x”（类型不匹配）"},
+    {"price = 1e16", "ordadm.order_costs.price：“10000000000000000”（溢出）"},
+};
