@@ -148,6 +148,23 @@ void moveFrameTo(QWidget* window, const QPoint& point, const QMargins& frame)
     window->setGeometry(QRect(point + QPoint(frame.left(), frame.top()), window->size()));
 }
 
+} // namespace
+
+void centreOverOpener(QWidget* window)
+{
+    const QWidget* opener = openerOf(window);
+    const QScreen* screen = opener ? opener->screen() : window->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QMargins frame = frameOf(window);
+    QRect outer = window->geometry().marginsAdded(frame);
+    outer.moveCenter(opener ? opener->frameGeometry().center() : area.center());
+    moveFrameTo(window, movedInside(outer, area).topLeft(), frame);
+}
+
+namespace {
+
 void fitIntoScreen(QWidget* window)
 {
     switch (window->windowType()) {
@@ -176,12 +193,13 @@ void fitIntoScreen(QWidget* window)
     // each itself the first time, and keeps it where it was left after.
     const bool placed = window->testAttribute(Qt::WA_Moved) || window->property(PlacedProperty).toBool();
     window->setProperty(PlacedProperty, true);
-    QRect outer = window->geometry().marginsAdded(frame);
-    if (!placed)
-        outer.moveCenter(opener ? opener->frameGeometry().center() : area.center());
-    outer = movedInside(outer, area);
-    if (!placed || outer.topLeft() != window->geometry().topLeft() - QPoint(frame.left(), frame.top()))
-        moveFrameTo(window, outer.topLeft(), frame);
+    if (!placed) {
+        centreOverOpener(window);
+        return;
+    }
+    const QRect outer = window->geometry().marginsAdded(frame);
+    if (const QRect inside = movedInside(outer, area); inside.topLeft() != outer.topLeft())
+        moveFrameTo(window, inside.topLeft(), frame);
 }
 
 // Watches every window shown, before it is placed on the screen.

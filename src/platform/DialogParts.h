@@ -48,6 +48,10 @@ void makeFixedSizeDialog(QWidget* dialog);
 // the program's composition root.
 void keepWindowsInsideScreen();
 
+// Puts window, frame and all, centred over the window it opens from (else the
+// screen's free area), kept whole inside that free area where it fits.
+void centreOverOpener(QWidget* window);
+
 // The largest a window may be, its frame left out, to lie whole inside the
 // free area of the screen it opens on (the screen of the window it opens
 // from).

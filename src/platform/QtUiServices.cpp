@@ -134,7 +134,7 @@ public:
             box->resize(width, height);
         // The box's own limits are no reason to lay it out again.
         QCoreApplication::removePostedEvents(box, QEvent::LayoutRequest);
-        place(box);
+        centreOverOpener(box);
     }
 
 private:
@@ -170,20 +170,6 @@ private:
         // the box be laid out without it.
         scroller->show();
         scroller_ = scroller;
-    }
-
-    static void place(QWidget* box)
-    {
-        const QWidget* parent = box->parentWidget();
-        const QRect screen = (parent ? parent->screen() : box->screen())->availableGeometry();
-        QRect frame(QPoint(), box->frameGeometry().size());
-        frame.moveCenter(parent ? parent->window()->frameGeometry().center() : screen.center());
-        // Inside the screen: a window partly off it keeps its box on it.
-        frame.moveLeft(
-            std::clamp(frame.left(), screen.left(), std::max(screen.left(), screen.right() - frame.width() + 1)));
-        frame.moveTop(
-            std::clamp(frame.top(), screen.top(), std::max(screen.top(), screen.bottom() - frame.height() + 1)));
-        box->move(frame.topLeft());
     }
 
     QPointer<QScrollArea> scroller_;
