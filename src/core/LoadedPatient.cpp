@@ -6,6 +6,7 @@
 #include "core/SharedRecords.h"
 #include "db/Recordset.h"
 #include "platform/AppError.h"
+#include "platform/StoredValues.h"
 #include "platform/UiServices.h"
 #include "platform/VbValue.h"
 #include "servers/CreateObject.h"
@@ -51,6 +52,18 @@ std::optional<LoadedPatient> loadedPatientOf(const Recordset& rows)
     // Last: an age that has something to tell the user tells it only once
     // the whole record could be read.
     p.ageText = GetAgeText(p.birthDate);
+    return p;
+}
+
+std::optional<LoadedPatient> loadedPatientRead(const std::function<Recordset()>& lookup)
+{
+    StoredValueFaults faults;
+    std::optional<LoadedPatient> p = loadedPatientOf(lookup());
+    if (p)
+        p->accountRead = std::none_of(faults.faults().cbegin(), faults.faults().cend(), [](const StoredValueFault& f) {
+            return f.where.endsWith(QLatin1String(".prepayments"), Qt::CaseInsensitive)
+                   || f.where.endsWith(QLatin1String(".total_charges"), Qt::CaseInsensitive);
+        });
     return p;
 }
 

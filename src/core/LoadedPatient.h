@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 
 class AppError;
@@ -39,6 +40,9 @@ struct LoadedPatient
     Currency prepayments;
     Currency totalCharges;
     Currency validMoney;    // prepayments less charges
+    // False when a figure of his account could not be read: the amounts
+    // above read blank and the money he has is not known.
+    bool accountRead = true;
     Currency usableMoney;
     QString chargeType;
     // As stored: the charge sheet takes Null for a settled stay.
@@ -53,6 +57,10 @@ QString patientNamed(const LoadedPatient& patient);
 // The patient of the first row of a bed or id lookup; nullopt when the set
 // has no row. A field that cannot be read raises and nothing is returned.
 std::optional<LoadedPatient> loadedPatientOf(const Recordset& rows);
+
+// The same of the rows `lookup` reads, marked where a figure of the account
+// read blank (a stored value that did not convert, told by the scope around).
+std::optional<LoadedPatient> loadedPatientRead(const std::function<Recordset()>& lookup);
 
 // The ward's label of a bed a nurse typed (bedLabelFor over the ward's
 // beds, GetWardBedPat), or the typed text trimmed when no bed has a label

@@ -14,13 +14,19 @@
 
 namespace {
 
-// The balance, or nothing once the failure has been reported. A figure of
-// the account that could not be read is no figure to let a charge through
-// on: no balance, told with the load that met it, or here. A charge line of
+// The balance; failed once a failure has been reported. A figure of the
+// account that could not be read leaves the balance unknown (no amount),
+// told with the load that met it, or here. A charge line of
 // the forecast that could not be read is told the same way, and the balance
 // is that of the lines read: what the line would bring is not known, and the
 // check is made on what is.
-std::optional<Currency> usableBalance(const QString& patientId, qint16 visitId)
+struct UsableBalance
+{
+    std::optional<Currency> amount;
+    bool failed = false;
+};
+
+UsableBalance usableBalance(const QString& patientId, qint16 visitId)
 {
     StoredValueFaults faults;
     try {
@@ -42,21 +48,23 @@ std::optional<Currency> usableBalance(const QString& patientId, qint16 visitId)
         }
         tellStoredFaults(faults, QStringLiteral("病人%1").arg(id), programTitle());
         if (!validMoney)
-            return std::nullopt;
-        return balanceLessForecast(*validMoney, {forecast.yc, forecast.yl, forecast.yx});
+            return {};
+        return {balanceLessForecast(*validMoney, {forecast.yc, forecast.yl, forecast.yx})};
     } catch (...) {
         ShowError(currentError());
-        return std::nullopt;
+        return {.amount = std::nullopt, .failed = true};
     }
 }
 
 }  // namespace
 
-MoneyState moneyState(const SysParam& params, Currency available)
+MoneyState moneyState(const SysParam& params, std::optional<Currency> available)
 {
-    if (available < params.Stop_Limit)
+    if (!available)
+        return MoneyState::Unknown;
+    if (*available < params.Stop_Limit)
         return MoneyState::Stop;
-    if (available < params.Alert_Limit)
+    if (*available < params.Alert_Limit)
         return MoneyState::Alert;
     return MoneyState::Ok;
 }
@@ -66,9 +74,12 @@ Currency balanceLessForecast(Currency validMoney, const ForecastMoney& forecast)
     return validMoney - forecast.total();
 }
 
-Currency Money_stop(const QString& patientId, qint16 visitId)
+std::optional<Currency> Money_stop(const QString& patientId, qint16 visitId)
 {
-    return usableBalance(patientId, visitId).value_or(Currency());
+    const UsableBalance balance = usableBalance(patientId, visitId);
+    if (balance.failed)
+        return Currency();
+    return balance.amount;
 }
 
 bool GetSetting3Switch()
@@ -93,10 +104,12 @@ bool CheckChargeBalance(const QString& patientId, qint16 visitId, const QString&
     try {
         if (!GetSetting3Switch())
             return true;
-        // A balance that cannot be computed is no balance to let a charge through on.
-        const std::optional<Currency> balance = usableBalance(patientId, visitId);
-        if (!balance)
+        // A balance that cannot be computed is no balance to let a charge
+        // through on; what could not be read has been told already.
+        const UsableBalance read = usableBalance(patientId, visitId);
+        if (read.failed || !read.amount)
             return false;
+        const std::optional<Currency>& balance = read.amount;
         const MoneyState state = moneyState(gSysParam, *balance);
         if (state == MoneyState::Stop)
             MsgBox(QStringLiteral("[") + bedNo

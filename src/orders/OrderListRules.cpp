@@ -289,6 +289,9 @@ OleColor moneyStateColor(const SysParam& params, MoneyState state)
     case MoneyState::Alert:
         return params.MoneyAlertColor;
     case MoneyState::Ok:
+    // An amount that could not be read is below no limit: the frame claims
+    // nothing of it, the box naming the amount tells the nurse.
+    case MoneyState::Unknown:
         break;
     }
     return params.MoneyOkColor;

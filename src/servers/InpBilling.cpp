@@ -2,10 +2,13 @@
 
 #include "db/Connection.h"
 #include "platform/AppError.h"
+#include "platform/StoredValues.h"
 #include "platform/VbValue.h"
 #include "servers/FeeRateRule.h"
 #include "servers/MoneyRange.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -243,7 +246,10 @@ const char* const kRedBill = "Up_RedOrderCostBill";
 // The class summary: one row per item of the range (class, item, 规格, unit,
 // price and performing department alike), its quantities and amounts summed,
 // the classes in code order. An item reversed in full nets to nothing and is
-// left out.
+// left out. The amounts are summed as money, line by line: a line's amount
+// that does not convert, or that would take its item's sum past the money's
+// range, is noted naming where it is stored (told by the caller's load) and
+// left out of the sum, not summed into a figure that cannot be read.
 Recordset queryHzCost(Connection& c, const QVariantList& args)
 {
     if (args.size() < 5)
@@ -254,9 +260,8 @@ Recordset queryHzCost(Connection& c, const QVariantList& args)
     const QDateTime start = dateArgument(args[3], kHzCost);
     const QDateTime end = dateArgument(args[4], kHzCost);
     QString sql = QStringLiteral(
-        "select item_class, item_name as Item_Name, item_spec as Item_Spec, unit as Unit, price as Price,"
-        " sum(amount) as Amount, sum(costs) as costs, sum(charges) as Charges, performed_by,"
-        " max(billing_time) as Billing_Time"
+        "select item_class, item_name, item_spec, unit, price, amount, costs, charges, performed_by,"
+        " billing_time, item_code"
         " from inpbill.dbo.inp_bill_detail"
         " where patient_id = ? and visit_id = ? and billing_time >= ? and billing_time <= ?");
     QVariantList params{patientId, visitId, start, end};
@@ -264,10 +269,73 @@ Recordset queryHzCost(Connection& c, const QVariantList& args)
         sql += QStringLiteral(" and item_class = ?");
         params << itemClass;
     }
-    sql += QStringLiteral(" group by item_class, item_code, item_name, item_spec, unit, price, performed_by"
-                          " having sum(amount) <> 0 or sum(charges) <> 0"
-                          " order by item_class, item_name, item_spec, performed_by");
-    return c.execute(sql, params);
+    // An item's lines one after another: every field it is told apart by.
+    sql += QStringLiteral(" order by item_class, item_name, item_spec, performed_by, item_code, unit, price");
+    Recordset lines = c.execute(sql, params);
+    enum { Class, Name, Spec, Unit, Price, Amount, Costs, Charges, PerformedBy, Time, Code };
+    const std::array keys{Class, Name, Spec, Unit, Price, PerformedBy, Code};
+    QStringList origins;
+    for (int f = Class; f <= Time; ++f)
+        origins << lines.columnOrigin(f);
+    std::vector<std::vector<QVariant>> items;
+    struct Sums
+    {
+        std::optional<double> amount;
+        std::optional<Currency> costs;
+        std::optional<Currency> charges;
+    };
+    std::vector<Sums> sums;
+    const std::vector<std::vector<QVariant>> rows = lines.takeRows();
+    for (const std::vector<QVariant>& line : rows) {
+        const bool sameItem = !items.empty() && std::all_of(keys.begin(), keys.end(), [&](int k) {
+            return items.back()[size_t(k)] == line[size_t(k)];
+        });
+        if (!sameItem) {
+            items.push_back(line);
+            sums.emplace_back();
+        }
+        std::vector<QVariant>& item = items.back();
+        Sums& sum = sums.back();
+        if (QVariant::compare(item[Time], line[Time]) == QPartialOrdering::Less)
+            item[Time] = line[Time];
+        if (!line[Amount].isNull())
+            sum.amount = sum.amount.value_or(0) + line[Amount].toDouble();
+        const auto add = [&](int field, std::optional<Currency>& total) {
+            const QVariant& stored = line[size_t(field)];
+            if (stored.isNull())
+                return;
+            const QString& where = origins[field];
+            const std::optional<Currency> amount =
+                readStored(where, stored, std::optional<Currency>(), [&] { return std::optional(CCur(stored)); });
+            if (!amount)
+                return;
+            if (const std::optional<Currency> added =
+                    storedSum([&] { return where; }, total.value_or(Currency()), *amount))
+                total = added;
+        };
+        add(Costs, sum.costs);
+        add(Charges, sum.charges);
+    }
+    const auto asValue = [](const auto& sum) { return sum ? QVariant::fromValue(*sum) : QVariant(); };
+    std::vector<std::vector<QVariant>> summary;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const Sums& sum = sums[i];
+        // As a sum of none is none: an item with no amount in either is not shown.
+        if (!(sum.amount && *sum.amount != 0) && !(sum.charges && *sum.charges != Currency()))
+            continue;
+        std::vector<QVariant>& item = items[i];
+        item[Amount] = asValue(sum.amount);
+        item[Costs] = asValue(sum.costs);
+        item[Charges] = asValue(sum.charges);
+        item.resize(Code);
+        summary.push_back(std::move(item));
+    }
+    return Recordset(FieldNames({QStringLiteral("item_class"), QStringLiteral("Item_Name"),
+                                 QStringLiteral("Item_Spec"), QStringLiteral("Unit"), QStringLiteral("Price"),
+                                 QStringLiteral("Amount"), QStringLiteral("costs"), QStringLiteral("Charges"),
+                                 QStringLiteral("performed_by"), QStringLiteral("Billing_Time")},
+                                origins),
+                     std::move(summary));
 }
 
 // Red reversal: a line of the negative quantity and amounts, linked both ways

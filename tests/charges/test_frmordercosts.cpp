@@ -2396,6 +2396,41 @@ TEST_F(ChargeSheetWindow, LinesWhoseSumIsPastTheMoneyAreListedAndTold)
     EXPECT_TRUE(sheet->lbCosts->text().startsWith(u8("共计:500,000,000,000,"))) << sheet->lbCosts->text().toStdString();
 }
 
+// The class summary of two of today's lines of one item, each within the
+// money's range, whose sum is past it: the summary lists the item with the
+// line it could add, and one box names the patient, the table and the field,
+// instead of a bare overflow that left no summary.
+TEST_F(ChargeSheetWindow, SummaryOfLinesWhoseSumIsPastTheMoneyIsListedAndTold)
+{
+    const QList<qint32> lines = seedLinesPastTheMaximum(*store, Demo::PatientAllOrders);
+    store->execute(QStringLiteral("update inpbill.inp_bill_detail set costs = 5e14, charges = 5e14, price = 5e14"
+                                  " where patient_id = ? and item_no in (?, ?)"),
+                   {Demo::PatientAllOrders, lines[0], lines[1]});
+    store->execute(QStringLiteral("update inpadm.pats_in_hospital set total_charges = 100 where patient_id = ?"),
+                   {Demo::PatientAllOrders});
+    typeIntoBox(sheet->mskBedNo, kBedAllOrders);
+    pressKey(sheet->mskBedNo, Qt::Key_Return);
+    ui.clear();
+    sheet->dtStartDate->setDate(QDate::currentDate());
+    sheet->dtEndDate->setDate(QDate::currentDate());
+    sheet->cmbItemClass->setCurrentIndex(-1);
+    sheet->chkZh->setChecked(true);
+    sheet->chkZh_Click();
+    sheet->cbQuery_Click();
+
+    ASSERT_EQ(ui.shown.size(), 1u) << ui.texts().join("\n").toStdString();
+    EXPECT_TRUE(ui.shown[0].text.startsWith(u8("病人王建华(P0001)"))) << ui.shown[0].text.toStdString();
+    EXPECT_TRUE(ui.shown[0].text.contains(u8("inpbill.inp_bill_detail.charges：“500000000000000”（溢出）")))
+        << ui.shown[0].text.toStdString();
+    FlexGrid* sum = sheet->vsGrid;
+    int row = 0;
+    for (int r = 1; r < sum->Rows() && !row; ++r)
+        if (sum->TextMatrix(r, SumName) == u8("特殊材料"))
+            row = r;
+    ASSERT_GT(row, 0);
+    EXPECT_TRUE(sheet->lbCosts->text().startsWith(u8("共计:500,000,000,000,"))) << sheet->lbCosts->text().toStdString();
+}
+
 // One charge line of the patient's orders that cannot be read (an amount that
 // is no number, a price past what the program holds): the sheet loads, one
 // box names the patient, the table and the field, and the balance check is

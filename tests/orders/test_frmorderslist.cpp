@@ -980,6 +980,57 @@ TEST_F(OrdersListTest, AChargeLineThatCannotBeReadLeavesTheForecastOfTheOthers)
     }
 }
 
+// A patient whose account cannot be read (a charge total that is no number,
+// one past what the program holds): his money is unknown, not 0. The list
+// loads with one box naming the patient, the table and the field; the frame
+// is not turned to the minimum's colour, and 校对 tells what could not be
+// read and verifies nothing, without claiming the money is below the minimum.
+TEST_F(OrdersListTest, AnAccountThatCannotBeReadIsUnknownMoneyNotNone)
+{
+    const struct
+    {
+        const char* totalCharges;
+        const char* told;
+    } cases[] = {
+        {"'x'", "inpadm.pats_in_hospital.total_charges：“x”（类型不匹配）"},
+        {"1e16", "inpadm.pats_in_hospital.total_charges：“10000000000000000”（溢出）"},
+    };
+    LoadCurrentUser(Demo::OperatorName, Demo::Dept1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.totalCharges);
+        TearDown();
+        SetUp();
+        LoadCurrentUser(Demo::OperatorName, Demo::Dept1);
+        store->execute(QStringLiteral("update inpadm.pats_in_hospital set total_charges = %1"
+                                      " where patient_id = ? and visit_id = 1")
+                           .arg(QLatin1String(c.totalCharges)),
+                       {Demo::PatientAllOrders});
+        const QVariant unverified = scalar("select count(*) from ordadm.orders where patient_id = ?"
+                                           " and visit_id = 1 and order_status = 1",
+                                           {Demo::PatientAllOrders});
+        ASSERT_GT(unverified.toInt(), 0);
+        ASSERT_NO_FATAL_FAILURE(typeBedIntoShownList(QStringLiteral("01")));
+
+        EXPECT_EQ(list->patientId(), Demo::PatientAllOrders);
+        EXPECT_EQ(grid()->Rows() - 1, orders(Demo::PatientAllOrders));
+        ASSERT_EQ(ui.shown.size(), 1u) << ui.texts().join("\n").toStdString();
+        EXPECT_TRUE(ui.shown[0].text.startsWith(u8("病人王建华(P0001)"))) << ui.shown[0].text.toStdString();
+        EXPECT_TRUE(ui.shown[0].text.contains(u8(c.told))) << ui.shown[0].text.toStdString();
+        EXPECT_EQ(list->moneyStateColor(), toQColor(gSysParam.MoneyOkColor));
+
+        ui.clear();
+        list->cbVerify->click();
+        ASSERT_EQ(ui.shown.size(), 1u) << ui.texts().join("\n").toStdString();
+        EXPECT_TRUE(ui.shown[0].text.startsWith(u8("病人王建华(P0001)"))) << ui.shown[0].text.toStdString();
+        EXPECT_TRUE(ui.shown[0].text.contains(u8(c.told))) << ui.shown[0].text.toStdString();
+        EXPECT_EQ(list->moneyStateColor(), toQColor(gSysParam.MoneyOkColor));
+        EXPECT_EQ(scalar("select count(*) from ordadm.orders where patient_id = ? and visit_id = 1"
+                         " and order_status = 1",
+                         {Demo::PatientAllOrders}),
+                  unverified);
+    }
+}
+
 // A patient's name, order texts and a dose stored with format controls that
 // would show a dose turned around: the header, the list and the box naming
 // the patient show every character in its stored order, the controls as

@@ -487,6 +487,9 @@ std::optional<Currency> frmOrdersList::RefreshForecastMoney(const QString& patie
         const Currency remaining = shown(4) - shown(6) - shown(8) - shown(10);
         g->setTextMatrix(1, 12, moneyText(remaining));
         redBelowZero(12, remaining);
+        // An account read blank leaves the balance unknown.
+        if (!mPatient.accountRead)
+            return std::nullopt;
         return balanceLessForecast(mPatient.validMoney, forecast);
     } catch (...) {
         UiServices::instance().restoreCursor();
@@ -543,7 +546,7 @@ void frmOrdersList::loadBedPatient(const QString& ownWard, const std::optional<L
         std::optional<LoadedPatient> found;
         try {
             found = lookUpTypedBed(*assistant, ward, mskBedNo->text(), [&](const QString& bed) {
-                return loadedPatientOf(assistant->RetBedPatient(ward, bed));
+                return loadedPatientRead([&] { return assistant->RetBedPatient(ward, bed); });
             });
             if (found)
                 whoseRead = patientNamed(*found);
@@ -589,11 +592,13 @@ void frmOrdersList::loadBedPatient(const QString& ownWard, const std::optional<L
 
         wait.reset();
         // The panel's forecast serves the money state too: the same patient
-        // row and forecast are not read a second time.
-        const std::optional<Currency> balance = RefreshForecastMoney(mPatient.patientId, mPatient.visitId);
+        // row and forecast are not read a second time, nor an account that
+        // could not be read: its money is unknown.
+        std::optional<Currency> balance = RefreshForecastMoney(mPatient.patientId, mPatient.visitId);
         CmdPrint->setEnabled(true);
-        showMoneyState(
-            moneyState(gSysParam, balance ? *balance : Money_stop(mPatient.patientId, mPatient.visitId)));
+        if (!balance && mPatient.accountRead)
+            balance = Money_stop(mPatient.patientId, mPatient.visitId);
+        showMoneyState(moneyState(gSysParam, balance));
         // An empty grid under 全部/全部 would tell the nurse the patient has
         // no orders.
         reloadBySelectedType();
@@ -1129,6 +1134,10 @@ bool frmOrdersList::passMoneyGate(bool askAtWarning)
     }
     const MoneyState state = *judged;
     showMoneyState(state);
+    // No amount to judge the orders by: the box naming what could not be
+    // read has told the nurse, and nothing is verified on a guess.
+    if (state == MoneyState::Unknown)
+        return false;
     if (state == MoneyState::Stop) {
         MsgBox(QStringLiteral("病人的可用金额低于医院规定的最小金额，不能校对新的医嘱！"), vbOKOnly);
         return false;

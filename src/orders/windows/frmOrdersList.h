@@ -125,7 +125,8 @@ public:
     // The grid of the orders of a query, read from the store.
     void FillOrderGrid(SQLExcute& sql, const OrderList::BoundSql& query);
     // Fills the money panel; answers the patient's usable balance (his valid
-    // money less the forecast), or nothing once a failure was reported.
+    // money less the forecast), or nothing once a failure was reported or
+    // when his account could not be read.
     std::optional<Currency> RefreshForecastMoney(const QString& patientId, qint16 visitId);
 
     // ---- start-up ----
