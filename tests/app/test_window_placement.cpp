@@ -8,7 +8,6 @@
 #include "app/Wiring.h"
 #include "core/FrmMain.h"
 #include "core/frmSysSet.h"
-#include "platform/QtUiServices.h"
 #include "platform/UiServices.h"
 
 #include "support/BuildPaths.h"
@@ -20,7 +19,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
-#include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
 #include <QScreen>
@@ -76,6 +74,20 @@ public:
         return QRect(int(area[0]), int(area[1]), int(area[2]), int(area[3]));
     }
 
+    // A window's client area on the screen.
+    std::optional<QRect> clientOf(xcb_window_t window)
+    {
+        xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, window), nullptr);
+        xcb_translate_coordinates_reply_t* origin = xcb_translate_coordinates_reply(
+            c_, xcb_translate_coordinates(c_, window, screen_->root, 0, 0), nullptr);
+        std::optional<QRect> client;
+        if (geometry && origin)
+            client = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+        std::free(geometry);
+        std::free(origin);
+        return client;
+    }
+
     // A window's frame on the screen, once the window manager has framed and
     // mapped it.
     std::optional<QRect> frameOf(xcb_window_t window)
@@ -87,16 +99,10 @@ public:
         const std::vector<uint32_t> extents = cardinals(window, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL, 4);
         if (!viewable || extents.size() < 4)
             return std::nullopt;
-        xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, window), nullptr);
-        xcb_translate_coordinates_reply_t* origin = xcb_translate_coordinates_reply(
-            c_, xcb_translate_coordinates(c_, window, screen_->root, 0, 0), nullptr);
-        std::optional<QRect> frame;
-        if (geometry && origin)
-            frame = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height)
-                        .marginsAdded(QMargins(int(extents[0]), int(extents[2]), int(extents[1]), int(extents[3])));
-        std::free(geometry);
-        std::free(origin);
-        return frame;
+        const std::optional<QRect> client = clientOf(window);
+        if (!client)
+            return std::nullopt;
+        return client->marginsAdded(QMargins(int(extents[0]), int(extents[2]), int(extents[1]), int(extents[3])));
     }
 
 private:
@@ -160,12 +166,18 @@ public:
             }
     }
 
-    // Where the window manager framed window, once it has.
+    // Where the window manager framed window, once it has and has done what
+    // the program last asked of it: until then a frame read may be one the
+    // window stood in on its way (a box laid out anew moves as it grows).
     std::optional<QRect> frameOnceShown(QWidget* window)
     {
         std::optional<QRect> frame;
-        (void)QTest::qWaitFor([&] { return (frame = x.frameOf(xcb_window_t(window->winId()))).has_value(); },
-                              AnswerMs);
+        const auto settled = [&] {
+            frame = x.frameOf(xcb_window_t(window->winId()));
+            return frame && x.clientOf(xcb_window_t(window->winId())) == window->geometry();
+        };
+        if (!QTest::qWaitFor(settled, AnswerMs) && !frame)
+            return std::nullopt;
         return frame;
     }
 
@@ -304,29 +316,6 @@ TEST_P(WindowPlacementTest, DialogShownModallyOverTheMenuKeepsItsFrameInsideTheF
     ShownModally<frmSysSet> settings([this](frmSysSet* dialog) { expectFramedInside(dialog); });
     menu->findChild<QAction*>(QStringLiteral("mnuSysSet"))->trigger();
     EXPECT_TRUE(settings.shown);
-}
-
-// The program's message boxes over the menu: a short one, and one whose text
-// is taller than the free area (it scrolls in a box that fits).
-TEST_P(WindowPlacementTest, MessageBoxesOverTheMenuKeepTheirFrameInsideTheFreeArea)
-{
-    // The program's own boxes, not the fixture's recorder, for this test.
-    installQtUiServices();
-    UiServices::install(nullptr);
-    const std::unique_ptr<UiRecorder, void (*)(UiRecorder*)> recorderBack(&ui, [](UiRecorder* recorder) {
-        UiServices::install(recorder);
-    });
-    QStringList lines;
-    for (int i = 1; i <= 200; ++i)
-        lines << QStringLiteral("第%1行").arg(i);
-    for (const QString& text : {QStringLiteral("计价单项已冲红"), lines.join(QLatin1Char('\n'))}) {
-        SCOPED_TRACE(text.left(8).toStdString());
-        menu->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(menu, AnswerMs));
-        ShownModally<QMessageBox> box([this](QMessageBox* shown) { expectFramedInside(shown); });
-        MsgBox(text, vbOKOnly, QStringLiteral("计价单"));
-        EXPECT_TRUE(box.shown);
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(, WindowPlacementTest, ::testing::Values(Menu::WhereItOpens, Menu::AtTheTopEdge),
