@@ -6,6 +6,7 @@
 
 #include "db/Connection.h"
 #include "db/DateText.h"
+#include "db/HisText.h"
 #include "platform/AppError.h"
 #include "platform/Currency.h"
 #include "platform/StoredValues.h"
@@ -131,8 +132,10 @@ Recordset doctorJob(const Family& family, Connection& c, const QVariantList& arg
         const QString dept = line.textOrEmpty(Dept);
         const QString doctor = line.textOrEmpty(Doctor);
         const QString cls = line.textOrEmpty(Class);
-        if (rows.empty() || rows.back()[Dept].toString() != dept || rows.back()[Doctor].toString() != doctor
-            || rows.back()[Class].toString() != cls) {
+        // The department is grouped as the store compares its codes (case and
+        // trailing blanks aside), the doctor and the class as they are.
+        if (rows.empty() || HisText::compare(rows.back()[Dept].toString(), dept) != 0
+            || rows.back()[Doctor].toString() != doctor || rows.back()[Class].toString() != cls) {
             rows.push_back({dept, doctor, cls, QVariant(), QVariant()});
             sums.emplace_back();
         }
