@@ -1,8 +1,11 @@
 #include "pharmacy/StockLines.h"
 
+#include "platform/StoredValues.h"
+
 #include "core/Dictionaries.h"
 #include "db/DateText.h"
 #include "db/Recordset.h"
+#include "platform/StoredValues.h"
 #include "platform/VbValue.h"
 #include "servers/RowShape.h"
 
@@ -121,9 +124,23 @@ void StockLines::add(RowShape::ShapedRow& row)
     line.location = text(fLocation);
     line.shortSupply = text(fSupply) == QLatin1String("1");
 
+    // A line whose worth, or whose worth added, is past what the money
+    // holds is left out of its total, noted as its price's field.
     const Currency quantity = amountOf(line.quantity);
-    retailTotal += quantity * line.retail;
-    purchaseTotal += quantity * line.purchase;
+    const auto addWorth = [&](Currency& total, int price, Currency priceValue) {
+        const auto where = [&] { return row.place(handed_[size_t(price)]); };
+        std::optional<Currency> worth;
+        try {
+            worth = quantity * priceValue;
+        } catch (const AppError& e) {
+            noteStoredFault(e, where(), storedWorthText(priceValue, quantity.toDouble()));
+        }
+        if (worth)
+            if (const std::optional<Currency> added = storedSum(where, total, *worth))
+                total = *added;
+    };
+    addWorth(retailTotal, fRetail, line.retail);
+    addWorth(purchaseTotal, fPurchase, line.purchase);
     lines_.push_back(std::move(line));
 }
 

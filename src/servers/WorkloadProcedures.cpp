@@ -6,8 +6,10 @@
 
 #include "db/Connection.h"
 #include "db/DateText.h"
+#include "db/HisText.h"
 #include "platform/AppError.h"
 #include "platform/Currency.h"
+#include "platform/StoredValues.h"
 
 
 namespace {
@@ -94,13 +96,14 @@ Recordset doctorJob(const Family& family, Connection& c, const QVariantList& arg
     const QString deptColumn = side == 1 ? QStringLiteral("b.performed_by") : QStringLiteral("b.ordered_by");
     const QString kind = argText(args, 4);
 
-    // The amounts are summed by the database as whole ten-thousandths, which
-    // is exact, and become money again here: one row per department, doctor
-    // and class leaves the database, however many lines the period holds.
+    // The amounts are summed here as money, line by line, the lines of a
+    // department, doctor and class coming one after another: a line's amount
+    // that does not convert, or that would take its row's sum past the
+    // money's range, is noted naming where it is stored (told by the
+    // caller's load) and left out of the sum, not read as a figure that
+    // stops the table.
     QString sql = QStringLiteral("select %1 as dept_code, coalesce(o.doctor, '') as doctor,"
-                                 " coalesce(%2, '') as class_code,"
-                                 " sum(cast(round(coalesce(b.costs, 0) * 10000, 0) as bigint)) as costs,"
-                                 " sum(cast(round(coalesce(b.charges, 0) * 10000, 0) as bigint)) as charges"
+                                 " coalesce(%2, '') as class_code, b.costs as costs, b.charges as charges"
                                  " from inpbill.dbo.inp_bill_detail b%3"
                                  " left join hiscomm.dbo.price_list p on p.item_class = b.item_class"
                                  " and p.item_code = b.item_code and p.item_spec = b.item_spec and p.units = b.unit")
@@ -115,20 +118,38 @@ Recordset doctorJob(const Family& family, Connection& c, const QVariantList& arg
     } else if (kind.compare(QLatin1String("All"), Qt::CaseInsensitive) != 0) {
         refuse(name, QStringLiteral("统计内容须为 Self、Ready 或 All: '%1'").arg(kind));
     }
-    sql += QStringLiteral(" group by %1, coalesce(o.doctor, ''), coalesce(%2, '') order by 1, 2, 3")
-               .arg(deptColumn, QString::fromLatin1(family.classColumn));
+    sql += QStringLiteral(" order by 1, 2, 3");
 
+    enum { Dept, Doctor, Class, Costs, Charges };
     std::vector<std::vector<QVariant>> rows;
-    Recordset raw = c.execute(sql, params);
-    rows.reserve(size_t(raw.RecordCount()));
-    for (; !raw.Eof(); raw.MoveNext()) {
-        auto textOf = [&](int i) {
-            const Field f = raw.Fields(i);
-            return f.IsNull() ? QString() : f.Text();
+    struct Sums
+    {
+        Currency costs;
+        Currency charges;
+    };
+    std::vector<Sums> sums;
+    c.eachRow(sql, params, [](const FieldNames&) {}, [&](RowCells& line) {
+        const QString dept = line.textOrEmpty(Dept);
+        const QString doctor = line.textOrEmpty(Doctor);
+        const QString cls = line.textOrEmpty(Class);
+        // The department is grouped as the store compares its codes (case and
+        // trailing blanks aside), the doctor and the class as they are.
+        if (rows.empty() || HisText::compare(rows.back()[Dept].toString(), dept) != 0
+            || rows.back()[Doctor].toString() != doctor || rows.back()[Class].toString() != cls) {
+            rows.push_back({dept, doctor, cls, QVariant(), QVariant()});
+            sums.emplace_back();
+        }
+        const auto add = [&](int field, Currency& total) {
+            const Currency amount = line.moneyOrZero(field);
+            if (const std::optional<Currency> added = storedSum([&] { return line.origin(field); }, total, amount))
+                total = *added;
         };
-        rows.push_back({textOf(0), textOf(1), textOf(2),
-                        QVariant::fromValue(Currency::fromRaw(raw.Fields(3).Value().toLongLong())),
-                        QVariant::fromValue(Currency::fromRaw(raw.Fields(4).Value().toLongLong()))});
+        add(Costs, sums.back().costs);
+        add(Charges, sums.back().charges);
+    });
+    for (size_t i = 0; i < rows.size(); ++i) {
+        rows[i][Costs] = QVariant::fromValue(sums[i].costs);
+        rows[i][Charges] = QVariant::fromValue(sums[i].charges);
     }
     return Recordset({QStringLiteral("dept_code"), QStringLiteral("doctor"), QStringLiteral("class_code"),
                       QStringLiteral("Costs"), QStringLiteral("Charges")},

@@ -278,3 +278,48 @@ TEST_F(FrmDayPrintTest, FailedFeeQueryIsReportedAndOpensNoPreview)
 }
 
 } // namespace
+
+// A bill line of the day whose amount cannot be read: the print-out is made
+// of the other lines, and one box names whose lines, the table and the
+// field.
+TEST_F(FrmDayPrintTest, AnAmountThatCannotBeReadIsLeftOutAndTold)
+{
+    const struct
+    {
+        const char* name;
+        bool summary;
+        const char* spoiled;
+        const char* told;
+    } cases[] = {
+        {"summary, no number", true, "charges = 'x'", "inpbill.inp_bill_detail.charges：“x”（类型不匹配）"},
+        {"summary, past the range", true, "charges = 1e16",
+         "inpbill.inp_bill_detail.charges：“10000000000000000”（溢出）"},
+        {"detail, no number", false, "charges = 'x'", "inpbill.inp_bill_detail.charges：“x”（类型不匹配）"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        store->execute(QStringLiteral("update inpbill.inp_bill_detail set ") + QString::fromUtf8(c.spoiled)
+                           + QStringLiteral(" where rowid = (select min(rowid) from inpbill.inp_bill_detail"
+                                            " where patient_id = ? and billing_time like ?)"),
+                       {Demo::PatientAllOrders, day.toString(Qt::ISODate) + QLatin1Char('%')});
+        if (!c.summary) {
+            choosePatients(window->OptBed, QStringLiteral("01"));
+            window->OptDetail->setChecked(true);
+        }
+        // Told before the preview shows.
+        size_t toldBefore = 0;
+        {
+            ShownModally<FrmPrintPre> preview([&](FrmPrintPre*) { toldBefore = ui.shown.size(); });
+            window->cmdOK->click();
+            EXPECT_TRUE(preview.shown);
+        }
+        EXPECT_EQ(toldBefore, 1u);
+        ASSERT_EQ(ui.shown.size(), 1u) << ui.texts().join(u'|').toStdString();
+        EXPECT_TRUE(ui.shown[0].text.startsWith(QStringLiteral("病区") + Demo::WardCode))
+            << ui.shown[0].text.toStdString();
+        EXPECT_TRUE(ui.shown[0].text.contains(QStringLiteral(" 2024-03-04的费用"))) << ui.shown[0].text.toStdString();
+        EXPECT_TRUE(ui.shown[0].text.contains(QString::fromUtf8(c.told))) << ui.shown[0].text.toStdString();
+    }
+}

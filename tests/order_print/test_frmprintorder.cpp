@@ -405,8 +405,8 @@ TEST_F(OrderPrintWindowTest, TheGridShowsEachRecordsLineAndReportsWhatFails)
     EXPECT_EQ(w->grdOrderList->TextMatrix(1, OrderSheet::ColNurse), w->grdOrderList->TextMatrix(2, OrderSheet::ColNurse));
     EXPECT_FALSE(w->grdOrderList->TextMatrix(2, OrderSheet::ColText).isEmpty());
 
-    // A line that cannot be made (a start that is no date): the lines before
-    // it are shown and the failure told.
+    // A line whose start is no date: every line is shown, that start blank,
+    // and the one box tells the value.
     registerProcedure(name, [sheet](Connection& c, const QVariantList& args) {
         Recordset whole = sheet(c, args);
         const QStringList names = whole.columnNames();
@@ -418,8 +418,9 @@ TEST_F(OrderPrintWindowTest, TheGridShowsEachRecordsLineAndReportsWhatFails)
     });
     ui.clear();
     w->cmdQuery_Click();
-    EXPECT_FALSE(ui.shown.empty());
-    EXPECT_EQ(lines(*w), 1);
+    ASSERT_EQ(ui.shown.size(), 1u) << ui.texts().join(u'|').toStdString();
+    EXPECT_TRUE(ui.shown[0].text.contains(QStringLiteral("“明天”（类型不匹配）"))) << ui.shown[0].text.toStdString();
+    EXPECT_EQ(lines(*w), 3);
     registerOrderSheetProcedures();
     w->cmdQuery_Click();
     EXPECT_EQ(lines(*w), n);
@@ -1203,3 +1204,24 @@ TEST_F(OrderPrintWindowTest, StartWindowFindsATypedBedPrintsForItsPatientAndLeav
 }
 
 }  // namespace
+
+// An order of the sheet whose dose cannot be read: the sheet's lines are all
+// shown, that dose blank, and one box names the patient, the table and the
+// field.
+TEST_F(OrderPrintWindowTest, ADoseThatCannotBeReadIsBlankAndTold)
+{
+    auto w = windowOfBed(QStringLiteral("01"));
+    w->cmdQuery_Click();
+    const int n = lines(*w);
+    ASSERT_GT(n, 1);
+    store->execute(QStringLiteral("update ordadm.orders set dosage = 'x' where rowid = (select min(rowid)"
+                                  " from ordadm.orders where patient_id = ? and dosage > 0)"),
+                   {Demo::PatientAllOrders});
+    ui.clear();
+    w->cmdQuery_Click();
+    ASSERT_EQ(ui.shown.size(), 1u) << ui.texts().join(u'|').toStdString();
+    EXPECT_TRUE(ui.shown[0].text.startsWith(QStringLiteral("病人王建华(P0001)"))) << ui.shown[0].text.toStdString();
+    EXPECT_TRUE(ui.shown[0].text.contains(QStringLiteral("ordadm.orders.dosage：“x”（类型不匹配）")))
+        << ui.shown[0].text.toStdString();
+    EXPECT_EQ(lines(*w), n);
+}

@@ -129,3 +129,33 @@ TEST_F(ClinicPrescTest, ReopenedForTheSameBedLoadsThePatientAgain)
 }
 
 } // namespace
+
+// A figure of the patient or of his prescriptions that cannot be read: the
+// bed loads him with his prescriptions listed, and one box names him, the
+// table and the field.
+TEST_F(ClinicPrescTest, AFigureThatCannotBeReadLoadsThePatientAndIsTold)
+{
+    const struct
+    {
+        const char* spoil;
+        const char* told;
+    } cases[] = {
+        {"update inpadm.pats_in_hospital set total_charges = 1e16 where patient_id = 'P0001'",
+         "inpadm.pats_in_hospital.total_charges：“10000000000000000”（溢出）"},
+        {"update phamstorenew.presc_master set visit_id = 'x' where patient_id = 'P0001'",
+         "phamstorenew.presc_master.visit_id：“x”（类型不匹配）"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.spoil);
+        // Each case on the demo's store as it was.
+        TearDown();
+        SetUp();
+        store->execute(QString::fromUtf8(c.spoil));
+        EXPECT_FALSE(leaveBed("01"));
+        EXPECT_EQ(w->lblName->text(), "王建华");
+        EXPECT_EQ(prescriptions(), QStringList({"100001"}));
+        ASSERT_EQ(ui->shown.size(), 1u) << ui->texts().join('|').toStdString();
+        EXPECT_TRUE(ui->shown[0].text.startsWith(QStringLiteral("病人王建华(P0001)"))) << ui->shown[0].text.toStdString();
+        EXPECT_TRUE(ui->shown[0].text.contains(QString::fromUtf8(c.told))) << ui->shown[0].text.toStdString();
+    }
+}

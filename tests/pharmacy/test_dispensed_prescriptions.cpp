@@ -336,3 +336,41 @@ TEST_F(PrescPrintTest, PrintOutsOfBothKinds)
 }
 
 } // namespace
+
+// A dispensed line whose quantity or amount cannot be read: the patient's
+// lines are listed with it blank and the totals of the others, and one box
+// names the patient, the table and the field.
+TEST_F(PrescPrintTest, AFigureThatCannotBeReadIsBlankAndTold)
+{
+    const struct
+    {
+        const char* spoiled;
+        const char* told;
+        const char* quantity;  // the totals of the lines read
+        const char* charges;
+    } cases[] = {
+        {"charges = 'x'", "phamstorenew.presc_detail.charges：“x”（类型不匹配）", "3", "5.00"},
+        {"charges = 1e16", "phamstorenew.presc_detail.charges：“10000000000000000”（溢出）", "3", "5.00"},
+        {"quantity = 'x'", "phamstorenew.presc_detail.quantity：“x”（类型不匹配）", "1", "12.20"},
+    };
+    loadBed("01");
+    w.OptXY->click();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.spoiled);
+        store->execute(QStringLiteral("update phamstorenew.presc_detail set quantity = 2, charges = 7.2"
+                                      " where pham_name = '阿莫西林胶囊'"));
+        store->execute(QStringLiteral("update phamstorenew.presc_detail set ") + QString::fromUtf8(c.spoiled)
+                       + QStringLiteral(" where pham_name = '阿莫西林胶囊'"));
+        ui->clear();
+        w.cmdQuary_Click();
+        ASSERT_EQ(ui->shown.size(), 1u) << ui->texts().join('|').toStdString();
+        const QString& text = ui->shown[0].text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("病人王建华(P0001)"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.told))) << text.toStdString();
+        ASSERT_EQ(w.vsDetail->Rows(), 4);
+        EXPECT_EQ(w.vsDetail->TextMatrix(1, DrugName), "阿莫西林胶囊");
+        EXPECT_TRUE(w.vsDetail->IsSubtotal(3));
+        EXPECT_EQ(w.vsDetail->TextMatrix(3, Quantity), c.quantity);
+        EXPECT_EQ(w.vsDetail->TextMatrix(3, Charges), c.charges);
+    }
+}

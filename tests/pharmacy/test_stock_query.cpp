@@ -651,3 +651,52 @@ TEST_F(StockQueryTest, AQueryOverAnotherShowsAsAFirstQuery)
 }
 
 } // namespace
+
+// A stock line whose stored figure cannot be read (a quantity that is no
+// number, a price past the money's range, a worth past it): the pharmacy's
+// lines are listed with that figure blank and left out of the totals, and
+// one box names the pharmacy, the table and the field.
+TEST_F(StockQueryTest, AFigureThatCannotBeReadIsBlankLeftOutOfTheTotalsAndTold)
+{
+    const struct
+    {
+        const char* readable;  // the line as the totals count it without the figure
+        const char* spoiled;
+        const char* told;
+    } cases[] = {
+        {"quantity = 0, retail_price = 1", "quantity = 'x'",
+         "phamstorenew.pham_stock_table.quantity：“x”（类型不匹配）"},
+        {"quantity = 1, retail_price = 0", "retail_price = 1e16",
+         "phamstorenew.pham_stock_table.retail_price：“10000000000000000”（溢出）"},
+        {"quantity = 2, retail_price = 0", "retail_price = 5e14",
+         "phamstorenew.pham_stock_table.retail_price：“500000000000000 × 2”（溢出）"},
+    };
+    const QString line = QStringLiteral(" where rowid = (select min(rowid) from phamstorenew.pham_stock_table"
+                                        " where storage = '1101')");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.spoiled);
+        setBoxTag(w.TxtPhamDept, "1101");
+        store->execute(QStringLiteral("update phamstorenew.pham_stock_table set ") + QString::fromUtf8(c.readable)
+                       + line);
+        w.cmdQuery_Click();
+        ASSERT_TRUE(ui->shown.empty()) << ui->texts().join('|').toStdString();
+        const int rows = w.vsDetail->Rows();
+        const QString retail = w.LblRetailTotal->text();
+        const QString purchase = w.LblPurchaseTotal->text();
+        ASSERT_GT(rows, 2);
+
+        store->execute(QStringLiteral("update phamstorenew.pham_stock_table set ") + QString::fromUtf8(c.spoiled)
+                       + line);
+        w.cmdClear_Click();
+        w.cmdQuery_Click();
+        ASSERT_EQ(ui->shown.size(), 1u) << ui->texts().join('|').toStdString();
+        const QString& text = ui->shown[0].text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("药房"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("(1101)的库存"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.told))) << text.toStdString();
+        EXPECT_EQ(w.vsDetail->Rows(), rows);
+        EXPECT_EQ(w.LblRetailTotal->text(), retail);
+        EXPECT_EQ(w.LblPurchaseTotal->text(), purchase);
+        ui->clear();
+    }
+}

@@ -179,6 +179,62 @@ TEST_F(WorkloadWindow, FailingStatisticsAreToldInAPlainBox)
     EXPECT_EQ(w->grdDetail->Rows(), 3);
 }
 
+// A bill line of the department whose amount cannot be read (no number, past
+// the money's range, or taking its doctor's sum past it): the table loads
+// with the line left out of its sum, and one box names the department and
+// period, the table and the field.
+TEST_F(WorkloadWindow, AnAmountThatCannotBeReadIsLeftOutOfItsSumAndTold)
+{
+    const struct
+    {
+        const char* plant;
+        Currency change;  // of the department's readable charges
+        const char* told;
+    } cases[] = {
+        {"update inpbill.inp_bill_detail set charges = 'x' where patient_id = 'P0001' and item_no = 4",
+         -Currency::fromString(QStringLiteral("9.5")), "inpbill.inp_bill_detail.charges：“x”（类型不匹配）"},
+        {"update inpbill.inp_bill_detail set charges = 1e16 where patient_id = 'P0001' and item_no = 4",
+         -Currency::fromString(QStringLiteral("9.5")),
+         "inpbill.inp_bill_detail.charges：“10000000000000000”（溢出）"},
+        // Each line converts; the second cannot be added to the first.
+        {"insert into inpbill.inp_bill_detail (item_no, item_class, item_name, amount, costs, charges, billing_time,"
+         " inp_class, performed_by, patient_id, visit_id, ordered_by, operator_no, rcpt_no, item_red_no, order_no,"
+         " order_sub_no) select n, 'A', '青霉素', 1, 1, 5e14, '2024-03-05 00:00:00', '01', '1101', 'P0001', 1,"
+         " '0301', 'N001', '', 0, 0, 0 from (select 90 as n union all select 91)",
+         Currency::fromString(QStringLiteral("500000000000000")),
+         "inpbill.inp_bill_detail.charges：“500000000000000”（溢出）"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.plant);
+        const Currency readable = storedCharges(QStringLiteral("0301")) + c.change;
+        store->execute(QString::fromUtf8(c.plant));
+        w = std::make_unique<frmQryMoneyDep>();
+        w->DTPStart->setDateTime(QDateTime(QDate(2000, 1, 1), QTime(0, 0, 0)));
+        w->DTPEnd->setDateTime(QDateTime(QDate(2099, 12, 31), QTime(23, 59, 59)));
+        w->cboCountClass->setCurrentIndex(w->cboCountClass->findText(QStringLiteral("按价表类别")));
+        w->OptAllMoney->click();
+        {
+            UiRecorder ui;
+            w->cmdQuery_Click();
+
+            ASSERT_EQ(ui.shown.size(), 1u) << ui.texts().join("\n").toStdString();
+            const QString& text = ui.shown[0].text;
+            EXPECT_TRUE(text.startsWith(
+                QStringLiteral("开单科室内科一(0301)2000-01-01 00:00:00至2099-12-31 23:59:59的费用明细")))
+                << text.toStdString();
+            EXPECT_TRUE(text.contains(QString::fromUtf8(c.told))) << text.toStdString();
+            EXPECT_FALSE(text.contains(QStringLiteral("costs"))) << text.toStdString();
+            const FlexGrid& g = *w->grdDetail;
+            ASSERT_GT(g.Rows(), 4);
+            EXPECT_EQ(g.TextMatrix(g.Rows() - 1, 1), QStringLiteral("总计"));
+            EXPECT_EQ(cellAmount(g.TextMatrix(g.Rows() - 1, w->table().subtotalCol())), readable);
+        }
+        // Each case on the fixture's lines as they were.
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(WorkloadWindow, BothKindsShowSubTitles)
 {
     UiRecorder ui;

@@ -211,6 +211,17 @@ Selection FrmDayPrint::GetPatients() const
     return selectByIds(PatientInput, lookupInPatient);
 }
 
+QString FrmDayPrint::linesNamed() const
+{
+    const QString ward = Trim(gSysParam.Ward_Name).isEmpty() ? Trim(gSysParam.Ward_Code) : Trim(gSysParam.Ward_Name);
+    const QString who =
+        AllPatients ? QString() : (ByBed ? QStringLiteral(" 床号") : QStringLiteral(" 病人ID")) + PatientInput;
+    const QString format = QStringLiteral("yyyy-MM-dd");
+    const QString when = OneDay ? StartDate.toString(format)
+                                : StartDate.toString(format) + QStringLiteral("至") + EndDate.toString(format);
+    return QStringLiteral("病区%1%2 %3的费用").arg(ward, who, when);
+}
+
 void FrmDayPrint::tellNobodyFound()
 {
     MsgBox(QStringLiteral("病人不存在，请重新输入！"), vbOKOnly, QStringLiteral("提示"));
@@ -228,6 +239,9 @@ void FrmDayPrint::SelectDetailProc()
 template <class Read, class Draw>
 void FrmDayPrint::printFees(const QString& procedure, Read read, Draw draw)
 {
+    // A bill line's amount that cannot be read is left out of the print-out,
+    // told once before the preview shows.
+    StoredValueFaults unreadable;
     WaitCursor wait;
     const Selection selection = GetPatients();
     if (selection.empty()) {
@@ -243,6 +257,7 @@ void FrmDayPrint::printFees(const QString& procedure, Read read, Draw draw)
     FrmPrintPre preview;
     draw(preview, selection, lines);
     wait.restore();
+    tellStoredFaults(unreadable, linesNamed(), windowTitle());
     preview.exec();
 }
 

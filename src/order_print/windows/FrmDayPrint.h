@@ -77,6 +77,8 @@ private:
     FeeList::FeeDays days() const;
     // "病人不存在，请重新输入！", and the typed entries back to the nurse.
     void tellNobodyFound();
+    // Whose fees a print-out lists: the ward, the beds or ids typed, the days.
+    QString linesNamed() const;
     // Selects the patients, runs the procedure for them (`read` makes its
     // lines of the call) and shows what `draw` makes of the lines on a
     // preview.

@@ -453,6 +453,13 @@ void frmPrintOrder::cmdQuery_Click()
         MsgBox(QStringLiteral("请选择病人!"), vbInformation, PrintOrderTitle);
         return;
     }
+    // A stored figure of an order that cannot be read shows blank; the
+    // sheet's other lines are shown all the same and the patient's is told.
+    StoredFaultsTold faults(PrintOrderTitle, [this] {
+        return patient_.isLoaded()
+            ? patientNamed(patient_)
+            : QStringLiteral("病人%1(%2)").arg(Trim(txtName->text()), Trim(PatientID));
+    });
     try {
         WaitCursor wait;
         auto sql = CreateObjectAs<SQLExcute>(QString::fromLatin1(SQLExcute::ProgId));

@@ -227,6 +227,9 @@ void frmPrescPrint::cmdQuary_Click()
     if (mskBedNo->text().isEmpty() || !patient_.isLoaded())
         return;
     const bool chinese = OptZY->isChecked();
+    // A line's quantity or amount that cannot be read shows blank, out of
+    // the totals; the patient's other lines are listed all the same.
+    StoredFaultsTold faults(windowTitle(), [this] { return patientNamed(patient_); });
     guarded([&] {
         WaitCursor wait;
         std::unique_ptr<SQLExcute> sql = createOrRaise<SQLExcute>(QStringLiteral("cmdQuary_Click"));

@@ -234,6 +234,11 @@ void frmQueryStock::txtPhamName_Validate(bool& cancel)
 
 void frmQueryStock::cmdQuery_Click()
 {
+    // A stored figure of a line that cannot be read shows blank and is left
+    // out of the totals; the pharmacy's other lines are listed all the same.
+    StoredFaultsTold faults(windowTitle(), [this] {
+        return QStringLiteral("药房%1(%2)的库存").arg(Trim(TxtPhamDept->text()), Trim(boxTag(TxtPhamDept)));
+    });
     guarded([this] {
         WaitCursor wait;
         const QString pharmacy = Trim(boxTag(TxtPhamDept));

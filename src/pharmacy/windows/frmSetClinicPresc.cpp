@@ -184,9 +184,14 @@ void frmSetClinicPresc::TxtBedNo_Validate(bool& cancel)
     lastBed_ = Trim(typed);
     if (!gSwPrescAdd)
         cmdSave->setEnabled(false);
+    // A stored figure of the patient or of his prescriptions that cannot be
+    // read is told once, naming him; the rest of what he has loads.
+    std::optional<LoadedPatient> found;
+    StoredFaultsTold faults(windowTitle(), [&] {
+        return found ? patientNamed(*found) : QStringLiteral("床号%1的病人").arg(lastBed_);
+    });
     guarded([&] {
-        const std::optional<LoadedPatient> found =
-            findWardPatient(PatientBy::Bed, lastBed_, true, noOrderServer("TxtBedNo_Validate"));
+        found = findWardPatient(PatientBy::Bed, lastBed_, true, noOrderServer("TxtBedNo_Validate"));
         if (!found) {
             for (QLabel* label : {lblName, lblSex, lblAge, lblPatientId})
                 label->clear();

@@ -319,6 +319,10 @@ void frmQryMoneyDep::cmdQuery_Click()
     }
     std::optional<AppError> failure;
     {
+        // An amount of a line that cannot be read is left out of its sum and
+        // told once, naming the lines' department and period; the table
+        // shows the rest.
+        StoredFaultsTold faults(windowTitle(), [this] { return linesNamed(); });
         WaitCursor wait;
         QApplication::processEvents();
         failure = QueryWorkload(DTPStart->dateTime(), DTPEnd->dateTime());
@@ -331,6 +335,18 @@ void frmQryMoneyDep::cmdQuery_Click()
         MsgBox(QStringLiteral("没有找到符合条件的记录！"), vbInformation, QStringLiteral("提示"));
     else
         grdDetail->setRowHidden(2, true);
+}
+
+QString frmQryMoneyDep::linesNamed() const
+{
+    const QString dept = Trim(queryDept());
+    const QString side = OptPerform->isChecked() ? QStringLiteral("执行科室") : QStringLiteral("开单科室");
+    const QString whose = dept == QLatin1String("%")
+        ? QStringLiteral("全院")
+        : side + QStringLiteral("%1(%2)").arg(Trim(GetDeptName(dept)), dept);
+    const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+    return whose + QStringLiteral("%1至%2的费用明细")
+                       .arg(DTPStart->dateTime().toString(format), DTPEnd->dateTime().toString(format));
 }
 
 std::optional<AppError> frmQryMoneyDep::QueryWorkload(const QDateTime& start, const QDateTime& end)

@@ -80,6 +80,9 @@ private:
     FeeKinds kinds() const;
     QString kindText() const;
     QString kindCaption() const;
+    // Whose bill lines a query reads: the department (or the whole
+    // hospital) and the period, for the box of amounts that cannot be read.
+    QString linesNamed() const;
     // The rows added so far stay in the table when a call fails; the failure
     // is handed back to be told.
     std::optional<AppError> QueryWorkload(const QDateTime& start, const QDateTime& end);
