@@ -252,9 +252,9 @@ TEST_F(StockQueryTest, PharmacyByInputCodeThenQueryListsItsStock)
 
 // The query makes its lines as the server reads them; they are the lines
 // the server's set of the same query gives, cell for cell, with the same
-// colours and totals. A line the server cannot read fails the query and
-// leaves the grid as it was.
-TEST_F(StockQueryTest, QueryShowsTheLinesOfTheServersSetAndAFailedLineLeavesTheGrid)
+// colours and totals. A line with a count that cannot be read is still
+// listed, and told.
+TEST_F(StockQueryTest, QueryShowsTheLinesOfTheServersSetAndALineThatCannotBeReadIsStillListed)
 {
     // A drug missing from the drug dictionary, in short supply, without a
     // package amount: the fields the set gives for a gap.
@@ -274,7 +274,8 @@ TEST_F(StockQueryTest, QueryShowsTheLinesOfTheServersSetAndAFailedLineLeavesTheG
     EXPECT_EQ(w.LblPurchaseTotal->text(), purchase);
 
     // A count the server reads as a whole number but the store holds as a
-    // text, on the last line: the lines before it are not shown either.
+    // text, on the last line: every line is listed, the count blank and
+    // told, the totals (which do not take the count) as before.
     store->execute("update phamstorenew.pham_stock_table set usable_quantity = 'many' where rowid ="
                    " (select stk.rowid from phamstorenew.pham_stock_table stk left join phamstorenew.pham_basic_info inf"
                    " on stk.pham_code = inf.pham_code and stk.pham_spec = inf.pham_spec where stk.storage = '1101'"
