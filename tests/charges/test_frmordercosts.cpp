@@ -152,6 +152,22 @@ protected:
         EXPECT_TRUE(type(row, ColQuantity, quantity));
         return row;
     }
+    // Bed 01 loaded with two of today's lines of one item, each within the
+    // money's range, whose sum is past it (the account itself readable).
+    // Their item numbers.
+    QList<qint32> loadTwoLinesWhoseSumIsPastTheMoney()
+    {
+        const QList<qint32> lines = seedLinesPastTheMaximum(*store, Demo::PatientAllOrders);
+        store->execute(QStringLiteral("update inpbill.inp_bill_detail set costs = 5e14, charges = 5e14, price = 5e14"
+                                      " where patient_id = ? and item_no in (?, ?)"),
+                       {Demo::PatientAllOrders, lines[0], lines[1]});
+        store->execute(QStringLiteral("update inpadm.pats_in_hospital set total_charges = 100 where patient_id = ?"),
+                       {Demo::PatientAllOrders});
+        typeIntoBox(sheet->mskBedNo, kBedAllOrders);
+        pressKey(sheet->mskBedNo, Qt::Key_Return);
+        ui.clear();
+        return lines;
+    }
     // Today's lines of the loaded patient in the detail list.
     void listToday()
     {
@@ -2376,15 +2392,7 @@ TEST_F(ChargeSheetWindow, ASummaryRowTickedAgainIsPrinted)
 // the item's total and the sheet's are of the line they could add.
 TEST_F(ChargeSheetWindow, LinesWhoseSumIsPastTheMoneyAreListedAndTold)
 {
-    const QList<qint32> lines = seedLinesPastTheMaximum(*store, Demo::PatientAllOrders);
-    store->execute(QStringLiteral("update inpbill.inp_bill_detail set costs = 5e14, charges = 5e14, price = 5e14"
-                                  " where patient_id = ? and item_no in (?, ?)"),
-                   {Demo::PatientAllOrders, lines[0], lines[1]});
-    store->execute(QStringLiteral("update inpadm.pats_in_hospital set total_charges = 100 where patient_id = ?"),
-                   {Demo::PatientAllOrders});
-    typeIntoBox(sheet->mskBedNo, kBedAllOrders);
-    pressKey(sheet->mskBedNo, Qt::Key_Return);
-    ui.clear();
+    const QList<qint32> lines = loadTwoLinesWhoseSumIsPastTheMoney();
     listToday();
 
     ASSERT_EQ(ui.shown.size(), 1u) << ui.texts().join("\n").toStdString();
@@ -2402,15 +2410,7 @@ TEST_F(ChargeSheetWindow, LinesWhoseSumIsPastTheMoneyAreListedAndTold)
 // instead of a bare overflow that left no summary.
 TEST_F(ChargeSheetWindow, SummaryOfLinesWhoseSumIsPastTheMoneyIsListedAndTold)
 {
-    const QList<qint32> lines = seedLinesPastTheMaximum(*store, Demo::PatientAllOrders);
-    store->execute(QStringLiteral("update inpbill.inp_bill_detail set costs = 5e14, charges = 5e14, price = 5e14"
-                                  " where patient_id = ? and item_no in (?, ?)"),
-                   {Demo::PatientAllOrders, lines[0], lines[1]});
-    store->execute(QStringLiteral("update inpadm.pats_in_hospital set total_charges = 100 where patient_id = ?"),
-                   {Demo::PatientAllOrders});
-    typeIntoBox(sheet->mskBedNo, kBedAllOrders);
-    pressKey(sheet->mskBedNo, Qt::Key_Return);
-    ui.clear();
+    const QList<qint32> lines = loadTwoLinesWhoseSumIsPastTheMoney();
     sheet->dtStartDate->setDate(QDate::currentDate());
     sheet->dtEndDate->setDate(QDate::currentDate());
     sheet->cmbItemClass->setCurrentIndex(-1);
