@@ -86,21 +86,33 @@ void makeFixedSizeDialog(QWidget* dialog)
 
 namespace {
 
+// The frame Qt reads for window, where it is one a window manager drew.
+// While the window manager is still building a frame, Qt reads it off the
+// half-made windows (the client still at their corner, with no title bar
+// above it, or in a frame not yet grown around it): no frame is known then.
+QMargins drawnFrame(const QWidget* window)
+{
+    const QWindow* handle = window->windowHandle();
+    if (!handle)
+        return {};
+    const QMargins frame = handle->frameMargins();
+    if (frame.top() <= 0 || frame.left() < 0 || frame.right() < 0 || frame.bottom() < 0)
+        return {};
+    return frame;
+}
+
 // The frame a window manager draws around window. It tells it only once the
 // window is framed: until then the frame of a window already shown (the one
 // it opens over, else any) is the best guess, and with none shown a title
 // bar and borders as the ward's desktops draw them.
 QMargins frameOf(const QWidget* window)
 {
-    if (const QWindow* handle = window->windowHandle(); handle && !handle->frameMargins().isNull())
-        return handle->frameMargins();
+    if (const QMargins frame = drawnFrame(window); !frame.isNull())
+        return frame;
     const auto framed = [window](const QWidget* other) {
         if (!other || other == window || !other->isVisible() || !other->isWindow())
             return QMargins();
-        const QRect outer = other->frameGeometry();
-        const QRect inner = other->geometry();
-        return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                        outer.bottom() - inner.bottom());
+        return drawnFrame(other);
     };
     const QWidget* over = window->parentWidget() ? window->parentWidget()->window() : QApplication::activeWindow();
     if (const QMargins frame = framed(over); !frame.isNull())

@@ -127,15 +127,33 @@ public:
             width = std::min(std::max(width, layout->totalMinimumSize().width()), room.width());
             height = heightFor(layout, width);
         }
-        box->setFixedSize(width, height);
+        const QSize fitted(width, height);
+        // A box placed at this size is asked for nothing new. Once it is
+        // mapped, until the window manager has framed it, Qt hears of the
+        // sizes and places asked for before the map one by one, and reads
+        // its frame off windows the window manager is still building: a
+        // place worked out from those lands the box where they say. Where
+        // the box stands at another size (one the window manager handed
+        // back, or one Qt has not yet heard is past), the geometry it was
+        // placed at is asked for again, as it stands.
+        if (fitted == placed_.size()) {
+            if (box->size() != fitted)
+                box->setGeometry(placed_);
+            return;
+        }
+        box->setFixedSize(fitted);
         // Also where the limits were already these: the box may stand at
         // another size than they say.
-        if (box->size() != QSize(width, height))
-            box->resize(width, height);
+        if (box->size() != fitted)
+            box->resize(fitted);
         // The box's own limits are no reason to lay it out again.
         QCoreApplication::removePostedEvents(box, QEvent::LayoutRequest);
         centreOverOpener(box);
+        placed_ = box->geometry();
     }
+
+    // Whether the box has been fitted and placed.
+    bool placed() const { return placed_.isValid(); }
 
 private:
     static int heightFor(QLayout* layout, int width)
@@ -174,6 +192,7 @@ private:
 
     QPointer<QScrollArea> scroller_;
     bool wraps_ = false;
+    QRect placed_;
 };
 
 // QMessageBox sizes itself to its text on every show and layout pass, so the
@@ -186,7 +205,12 @@ public:
 protected:
     bool event(QEvent* e) override
     {
-        const bool done = QMessageBox::event(e);
+        // Once fitted, a layout pass leaves the box at its fitted size: the
+        // message box's own sizing would shrink it to its own width, and the
+        // fitting widen it again, each a resize the window manager is asked
+        // for at the position Qt holds at that moment.
+        const bool done = e->type() == QEvent::LayoutRequest && fitting_.placed() ? QDialog::event(e)
+                                                                                   : QMessageBox::event(e);
         if (e->type() == QEvent::Show || e->type() == QEvent::LayoutRequest) {
             if (auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
                 fitting_.fitAndPlace(this, label, minimumWidth());

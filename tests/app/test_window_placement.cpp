@@ -8,6 +8,7 @@
 #include "app/Wiring.h"
 #include "core/FrmMain.h"
 #include "core/frmSysSet.h"
+#include "platform/QtUiServices.h"
 #include "platform/UiServices.h"
 
 #include "support/BuildPaths.h"
@@ -19,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
 #include <QScreen>
@@ -232,9 +234,13 @@ protected:
         menu->show();
         ASSERT_TRUE(desktop->frameOnceShown(menu));
         if (GetParam() == Menu::AtTheTopEdge) {
-            // Moved as the nurse drags it, once the program knows its frame.
-            ASSERT_TRUE(QTest::qWaitFor([this] { return !menu->windowHandle()->frameMargins().isNull(); }, AnswerMs));
-            const QMargins frame = menu->windowHandle()->frameMargins();
+            // Moved as the nurse drags it, by the frame the window manager
+            // drew (what Qt reads while the window is being framed may be a
+            // passing one).
+            const std::optional<QRect> outer = desktop->x.frameOf(xcb_window_t(menu->winId()));
+            const std::optional<QRect> inner = desktop->x.clientOf(xcb_window_t(menu->winId()));
+            ASSERT_TRUE(outer && inner);
+            const QMargins frame(inner->left() - outer->left(), inner->top() - outer->top(), 0, 0);
             menu->setGeometry(QRect(QPoint(menu->geometry().left(), area.top() + frame.top()), menu->size()));
             ASSERT_TRUE(QTest::qWaitFor(
                 [this] {
@@ -316,6 +322,30 @@ TEST_P(WindowPlacementTest, DialogShownModallyOverTheMenuKeepsItsFrameInsideTheF
     ShownModally<frmSysSet> settings([this](frmSysSet* dialog) { expectFramedInside(dialog); });
     menu->findChild<QAction*>(QStringLiteral("mnuSysSet"))->trigger();
     EXPECT_TRUE(settings.shown);
+}
+
+// The program's message boxes over the menu: a short one, and one whose text
+// is taller than the free area (it scrolls in a box that fits).
+TEST_P(WindowPlacementTest, MessageBoxesOverTheMenuKeepTheirFrameInsideTheFreeArea)
+{
+    // The program's own boxes, not the fixture's recorder, for this test.
+    installQtUiServices();
+    UiServices::install(nullptr);
+    const std::unique_ptr<UiRecorder, void (*)(UiRecorder*)> recorderBack(&ui, [](UiRecorder* recorder) {
+        UiServices::install(recorder);
+    });
+    QStringList lines;
+    for (int i = 1; i <= 200; ++i)
+        lines << QStringLiteral("第%1行").arg(i);
+    const QString texts[] = {QStringLiteral("计价单项已冲红"), lines.join(QLatin1Char('\n'))};
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.left(8).toStdString());
+        menu->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(menu, AnswerMs));
+        ShownModally<QMessageBox> box([this](QMessageBox* shown) { expectFramedInside(shown); });
+        MsgBox(text, vbOKOnly, QStringLiteral("计价单"));
+        EXPECT_TRUE(box.shown);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(, WindowPlacementTest, ::testing::Values(Menu::WhereItOpens, Menu::AtTheTopEdge),
