@@ -47,6 +47,21 @@ public:
         }
         QProxyStyle::drawControl(element, option, painter, widget);
     }
+    // An item is as tall as the text it draws: a stored line separator
+    // would make its row two lines for a text drawn on one.
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override
+    {
+        if (type == CT_ItemViewItem) {
+            if (const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option);
+                item && hasFormatControls(item->text)) {
+                QStyleOptionViewItem shown(*item);
+                shown.text = withFormatControlsShown(item->text);
+                return QProxyStyle::sizeFromContents(type, &shown, size, widget);
+            }
+        }
+        return QProxyStyle::sizeFromContents(type, option, size, widget);
+    }
     void drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette, bool enabled,
                       const QString& text, QPalette::ColorRole textRole) const override
     {

@@ -56,9 +56,18 @@ QString shownText(const QString& text, int maxChars)
 
 namespace {
 
+// The line and paragraph separators with them: a cell or a label breaks its
+// line there and shows nothing after it, so the rest of a dose goes unseen.
 bool isFormatControl(char32_t c)
 {
-    return QChar::category(c) == QChar::Other_Format;
+    switch (QChar::category(c)) {
+    case QChar::Other_Format:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // Calls take(c, i, n) for each character c at i of n code units.

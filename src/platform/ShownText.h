@@ -23,9 +23,11 @@ QString boundedText(const QString& text, int maxChars = kMostShownChars);
 // A text read from the store or another system as a nurse is shown it: each
 // format control (category Cf: the bidirectional embeddings, overrides,
 // isolates and marks, zero-width spaces and joiners, the byte-order mark,
-// tag characters …) written as a marker "<U+202E>", every other character
-// as it stands. Such a control would otherwise change the order the text is
-// shown in or hide part of it ("青霉素注射液 \u202Egm 005" shows as "青霉素注射液 500 mg");
+// tag characters …) and the line and paragraph separators U+2028 and U+2029
+// written as a marker "<U+202E>", every other character as it stands. Such a
+// character would otherwise change the order the text is shown in or hide
+// part of it ("青霉素注射液 \u202Egm 005" shows as "青霉素注射液 500 mg"; a cell
+// shows nothing after a separator);
 // shown so, the characters appear in the order they are stored. Applying it
 // twice changes nothing more.
 QString withFormatControlsShown(const QString& text);
