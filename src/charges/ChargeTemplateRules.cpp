@@ -62,7 +62,7 @@ namespace {
 std::optional<Currency> typedPrice(const QString& text)
 {
     try {
-        const Currency price = Currency::fromDouble(Val(text));
+        const Currency price = Currency::fromLeadingNumber(text);
         if (price > moneyLimit() || price < -moneyLimit())
             return std::nullopt;
         return price;

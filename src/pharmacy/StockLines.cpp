@@ -133,7 +133,7 @@ void StockLines::add(RowShape::ShapedRow& row)
         try {
             worth = quantity * priceValue;
         } catch (const AppError& e) {
-            noteStoredFault(e, where(), storedWorthText(priceValue, quantity.toDouble()));
+            noteStoredFault(e, where(), storedWorthText(priceValue, quantity));
         }
         if (worth)
             if (const std::optional<Currency> added = storedSum(where, total, *worth))

@@ -36,12 +36,11 @@ Currency Currency::fromDouble(double value)
     return fromRounded(static_cast<long double>(value * double(Scale)));
 }
 
-Currency Currency::fromString(const QString& text)
+namespace {
+
+Currency fromDecimal(const DecimalNumber& number)
 {
-    const std::optional<DecimalNumber> number = parseNumericText(text);
-    if (!number)
-        throw AppError(ErrNo::TypeMismatch, programTitle(), QStringLiteral("类型不匹配"));
-    const FixedDigits fixed = toFixed(*number, 4, Rounding::HalfEven);
+    const FixedDigits fixed = toFixed(number, 4, Rounding::HalfEven);
     if (fixed.intPart.size() > 15)
         raiseOverflow();
     __int128 raw = 0;
@@ -51,7 +50,22 @@ Currency Currency::fromString(const QString& text)
         raw = -raw;
     if (raw > std::numeric_limits<qint64>::max() || raw < std::numeric_limits<qint64>::min())
         raiseOverflow();
-    return fromRaw(qint64(raw));
+    return Currency::fromRaw(qint64(raw));
+}
+
+} // namespace
+
+Currency Currency::fromString(const QString& text)
+{
+    const std::optional<DecimalNumber> number = parseNumericText(text);
+    if (!number)
+        throw AppError(ErrNo::TypeMismatch, programTitle(), QStringLiteral("类型不匹配"));
+    return fromDecimal(*number);
+}
+
+Currency Currency::fromLeadingNumber(const QString& text)
+{
+    return fromDecimal(parseLeadingNumber(text));
 }
 
 Currency Currency::fromInteger(qint64 units)

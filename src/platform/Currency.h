@@ -22,6 +22,9 @@ public:
     // Decimal text such as "12.5", "-0.0001", " 3 "; raises type mismatch (13)
     // when the text is not a number. Rounds past four decimals, halves to even.
     static Currency fromString(const QString& text);
+    // The number at the start of the text, as Val reads it, taken exactly:
+    // 0 where there is none; raises overflow (6) out of range.
+    static Currency fromLeadingNumber(const QString& text);
     // Whole units from a 64-bit count; raises overflow (6) out of range, where
     // the constructor above would silently wrap.
     static Currency fromInteger(qint64 units);

@@ -76,3 +76,8 @@ QString storedWorthText(Currency price, double quantity)
 {
     return QStringLiteral("%1 × %2").arg(price.toString(), textOrEmpty(QVariant(quantity)));
 }
+
+QString storedWorthText(Currency price, Currency quantity)
+{
+    return QStringLiteral("%1 × %2").arg(price.toString(), quantity.toString());
+}

@@ -71,6 +71,7 @@ void noteStoredFault(const AppError& error, const QString& where, const QVariant
 
 // "899999999999000 × 2": a stored line's worth as a failure shows it.
 QString storedWorthText(Currency price, double quantity);
+QString storedWorthText(Currency price, Currency quantity);
 
 // What a stored line is worth, its stored price times its stored quantity;
 // a worth past what the program's money holds reads as none (not 0: a sum

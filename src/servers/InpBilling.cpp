@@ -147,10 +147,19 @@ std::optional<StoredLine> storedLine(Connection& c, const QString& patientId, qi
 // Currency range (so that it is refused as a price, not as an overflow).
 AccountAmount priceOf(Currency costs, BillQuantity quantity)
 {
-    const long double number = static_cast<long double>(costs.raw()) / quantity.tenThousandths();
-    if (std::fabs(number) * Currency::Scale >= static_cast<long double>(std::numeric_limits<qint64>::max()))
-        return AccountAmount::beyond(number);
-    return costs / quantity.toDouble();
+    // costs ÷ quantity in ten-thousandths of a yuan, exactly, rounded half
+    // to even as Currency rounds.
+    const __int128 dividend = __int128(costs.raw()) * Currency::Scale;
+    const __int128 divisor = quantity.tenThousandths();
+    __int128 quotient = dividend / divisor;
+    const __int128 remainder = dividend % divisor;
+    const auto magnitude = [](__int128 v) { return v < 0 ? -v : v; };
+    const __int128 twice = 2 * magnitude(remainder);
+    if (twice > magnitude(divisor) || (twice == magnitude(divisor) && quotient % 2 != 0))
+        quotient += (dividend < 0) == (divisor < 0) ? 1 : -1;
+    if (quotient > std::numeric_limits<qint64>::max() || quotient < std::numeric_limits<qint64>::min())
+        return AccountAmount::beyond(static_cast<long double>(quotient) / Currency::Scale);
+    return Currency::fromRaw(qint64(quotient));
 }
 
 bool isDrugClass(const QString& itemClass)
@@ -431,8 +440,10 @@ qint32 InpBillBus::AddPatsBill(const QString& patientId, qint16& visitId, qint16
     } else if (quantity.tenThousandths() != 0) {
         // Priced by hand: the amount as sent, for a price above 0.
         requireMoneyInRange(source, QStringLiteral("本项目应收金额"), Currency(), costs);
-        requireMoneyInRange(source, QStringLiteral("本项目单价"), Currency(), priceOf(costs, quantity));
-        price = costs / quantity.toDouble();
+        const AccountAmount handPrice = priceOf(costs, quantity);
+        requireMoneyInRange(source, QStringLiteral("本项目单价"), Currency(), handPrice);
+        // Within the range, so within Currency.
+        price = *handPrice.exact();
         if (price <= Currency())
             refuse(source, QStringLiteral("AddPatsBill: 手工划价项目%1的单价必须大于零").arg(itemCode));
     } else if (costs != Currency()) {

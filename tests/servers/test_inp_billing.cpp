@@ -200,6 +200,13 @@ TEST_F(InpBillingTest, HandPricedItemTakesTheClientPrice)
     EXPECT_EQ(CCur(scalar("select charges from inpbill.inp_bill_detail where patient_id = ? and item_no = ?",
                           {Demo::PatientAllOrders, no})),
               Currency::fromDouble(31.45));
+    // The amount ÷ the quantity to the ten-thousandth, a half to even:
+    // 1.0103 ÷ 0.4 = 2.52575 is 2.5258 (a division by the quantity as a
+    // double, 0.40000000000000002, made it 2.5257).
+    const qint32 tie = add(0.4f, Currency::fromRaw(10103));
+    EXPECT_EQ(CCur(scalar("select price from inpbill.inp_bill_detail where patient_id = ? and item_no = ?",
+                          {Demo::PatientAllOrders, tie})),
+              Currency::fromRaw(25258));
 
     const int before = lines(Demo::PatientAllOrders);
     EXPECT_TRUE(refusal([&] { add(2, Currency()); }).contains(u8("单价必须大于零")));
