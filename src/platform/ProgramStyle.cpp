@@ -6,6 +6,8 @@
 #include <QProxyStyle>
 #include <QStyleOption>
 
+#include <optional>
+
 namespace {
 
 class ProgramStyle final : public QProxyStyle
@@ -31,12 +33,8 @@ public:
                      const QWidget* widget) const override
     {
         if (element == CE_ItemViewItem) {
-            if (const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option);
-                item && hasFormatControls(item->text)) {
-                QStyleOptionViewItem shown(*item);
-                shown.text = withFormatControlsShown(item->text);
-                return QProxyStyle::drawControl(element, &shown, painter, widget);
-            }
+            if (const std::optional<QStyleOptionViewItem> shown = itemShown(option))
+                return QProxyStyle::drawControl(element, &*shown, painter, widget);
         } else if (element == CE_ComboBoxLabel) {
             if (const auto* box = qstyleoption_cast<const QStyleOptionComboBox*>(option);
                 box && hasFormatControls(box->currentText)) {
@@ -53,12 +51,8 @@ public:
                            const QWidget* widget) const override
     {
         if (type == CT_ItemViewItem) {
-            if (const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option);
-                item && hasFormatControls(item->text)) {
-                QStyleOptionViewItem shown(*item);
-                shown.text = withFormatControlsShown(item->text);
-                return QProxyStyle::sizeFromContents(type, &shown, size, widget);
-            }
+            if (const std::optional<QStyleOptionViewItem> shown = itemShown(option))
+                return QProxyStyle::sizeFromContents(type, &*shown, size, widget);
         }
         return QProxyStyle::sizeFromContents(type, option, size, widget);
     }
@@ -66,6 +60,17 @@ public:
                       const QString& text, QPalette::ColorRole textRole) const override
     {
         QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, withFormatControlsShown(text), textRole);
+    }
+private:
+    // A list or tree item's option with its text as drawn, where that differs.
+    static std::optional<QStyleOptionViewItem> itemShown(const QStyleOption* option)
+    {
+        const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option);
+        if (!item || !hasFormatControls(item->text))
+            return std::nullopt;
+        QStyleOptionViewItem shown(*item);
+        shown.text = withFormatControlsShown(item->text);
+        return shown;
     }
 };
 
