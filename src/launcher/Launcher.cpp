@@ -68,7 +68,8 @@ std::string consoleGaveUpMessage(const std::string& program, int starts)
 
 bool canOpenForReading(const fs::path& file)
 {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO put there cannot hold the host.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
     ::close(fd);

@@ -31,6 +31,7 @@
 #include <sstream>
 #include <string>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -549,6 +550,18 @@ TEST_F(LauncherTest, ShowDlg10RefusesWhatItMustNotAddress)
             XSync(display, False);
         }
     }
+}
+
+// Opening a FIFO waits for a writer: one put at the report program's name
+// must not hold the host at the first look at the file.
+TEST_F(LauncherTest, ShowDlg10RefusesAFifoAtTheReportersNameAtOnce)
+{
+    writeSettings(reporterSettings("ID=2"));
+    ASSERT_EQ(mkfifo((console / "AmbrelReportercx.exe").c_str(), 0755), 0);
+
+    EXPECT_EQ(call("ShowDlg10"), 0);
+
+    EXPECT_EQ(messages(), std::vector<std::string>{"打开AmbrelReporter.exe错误，请确认该程序存在！"});
 }
 
 TEST_F(LauncherTest, ShowimagedStartsTheConsoleWhenTheStoredWindowIsGone)
