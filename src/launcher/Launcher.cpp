@@ -56,6 +56,11 @@ std::string untrustedProgramMessage(const fs::path& path)
     return path.string() + "：该程序须为本用户或root所有、组和其他用户都不能修改的可执行文件，已拒绝启动！";
 }
 
+std::string untrustedWayMessage(const std::string& way, const std::string& reason, const fs::path& program)
+{
+    return way + "：" + reason + "，" + program.string() + "可被他人替换，已拒绝启动！";
+}
+
 std::string consoleGaveUpMessage(const std::string& program, int starts)
 {
     return "已启动" + program + std::to_string(starts) + "次，仍找不到它的窗口，请确认该程序！";
@@ -63,7 +68,8 @@ std::string consoleGaveUpMessage(const std::string& program, int starts)
 
 bool canOpenForReading(const fs::path& file)
 {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO put there cannot hold the host.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
     ::close(fd);
@@ -99,14 +105,19 @@ Window consoleWindow(const XConnection& x, const fs::path& settings, const fs::p
 // Why the console cannot be started, when it cannot: a missing or refused
 // program brings no window however often it is started, so waiting for one
 // only keeps the host blocked.
-std::optional<std::string> whyConsoleCannotStart(const fs::path& program, const std::string& programName)
+std::optional<std::string> whyConsoleCannotStart(const CheckedProgram& program, const std::string& programName)
 {
-    std::error_code ec;
-    if (fs::status(program, ec).type() == fs::file_type::not_found)
-        return consoleMissingMessage(programName, program);
-    if (!isTrustedProgram(program))
-        return untrustedProgramMessage(program);
-    return std::nullopt;
+    switch (program.verdict()) {
+    case CheckedProgram::Verdict::Trusted:
+        return std::nullopt;
+    case CheckedProgram::Verdict::Missing:
+        return consoleMissingMessage(programName, program.path());
+    case CheckedProgram::Verdict::UntrustedFile:
+        return untrustedProgramMessage(program.path());
+    case CheckedProgram::Verdict::UntrustedWay:
+        return untrustedWayMessage(program.refusedWay(), program.reason(), program.path());
+    }
+    return untrustedProgramMessage(program.path());
 }
 
 long studyNumber(std::string_view text)
@@ -237,11 +248,13 @@ int showImage(ConsoleKind kind, const Waits& waits)
             showMessage(consoleGaveUpMessage(programName, starts));
             return 0;
         }
-        if (const auto reason = whyConsoleCannotStart(program, programName)) {
+        // The file checked is the file started.
+        const CheckedProgram checked(program);
+        if (const auto reason = whyConsoleCannotStart(checked, programName)) {
             showMessage(*reason);
             return 0;
         }
-        startProgram(program);
+        startProgram(checked);
         std::this_thread::sleep_for(waits.consoleInterval);
         window = consoleWindow(x, settings, program);
     }

@@ -4,6 +4,7 @@
 // collected through RELVANE_MESSAGE_LOG instead of boxes.
 #include "Launcher.h"
 #include "support/BuildPaths.h"
+#include "support/SecondUser.h"
 
 #include <gtest/gtest.h>
 
@@ -24,11 +25,13 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <spawn.h>
 #include <sstream>
 #include <string>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -549,6 +552,18 @@ TEST_F(LauncherTest, ShowDlg10RefusesWhatItMustNotAddress)
     }
 }
 
+// Opening a FIFO waits for a writer: one put at the report program's name
+// must not hold the host at the first look at the file.
+TEST_F(LauncherTest, ShowDlg10RefusesAFifoAtTheReportersNameAtOnce)
+{
+    writeSettings(reporterSettings("ID=2"));
+    ASSERT_EQ(mkfifo((console / "AmbrelReportercx.exe").c_str(), 0755), 0);
+
+    EXPECT_EQ(call("ShowDlg10"), 0);
+
+    EXPECT_EQ(messages(), std::vector<std::string>{"打开AmbrelReporter.exe错误，请确认该程序存在！"});
+}
+
 TEST_F(LauncherTest, ShowimagedStartsTheConsoleWhenTheStoredWindowIsGone)
 {
     install(BuildPaths::consoleStandIn, "Consoled.exe");
@@ -563,6 +578,10 @@ TEST_F(LauncherTest, ShowimagedStartsTheConsoleWhenTheStoredWindowIsGone)
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0], "STUDY 778 0 1624");
     EXPECT_EQ(standInLines("started").size(), 1u);
+    // Started through the file that was checked, it still gets its full
+    // path as its only argument.
+    EXPECT_EQ(readAll("/proc/" + std::to_string(pidOfStandIn()) + "/cmdline"),
+              (console / "Consoled.exe").string() + '\0');
 }
 
 TEST_F(LauncherTest, ShowimageSendsTheStudyToTheRunningConsole)
@@ -721,6 +740,96 @@ TEST_F(LauncherTest, ShowimageReportsAConsoleItCannotStartAtOnce)
             XSync(display, False);
         }
     }
+}
+
+// Whoever can write a folder on the way to a report program can put a
+// program of his own in its place, or re-point a link there, at any moment
+// between a check and a start: such a way is refused, naming the folder or
+// link and why, and nothing is started.
+TEST_F(LauncherTest, RefusesAProgramWhoseWayOthersCanChange)
+{
+    const std::string reporterRefused = "打开AmbrelReporter.exe错误，请确认该程序存在！";
+    struct Layout {
+        fs::path host;    // the host's current folder
+        fs::path refused; // the folder or link told
+    };
+    struct Case {
+        const char* name;
+        const char* entry;
+        const char* program;
+        bool bySecondUser;
+        std::function<Layout(const fs::path& host)> lay; // below host, whose Console/ holds the program
+        const char* reason;                              // empty: ShowDlg10's own message
+    } cases[] = {
+        {"Console folder all can write", "Showimage", "Console.exe", false,
+         [](const fs::path& host) {
+             fs::permissions(host / "Console", fs::perms(0777));
+             return Layout{host, host / "Console"};
+         },
+         "该文件夹其他用户可写"},
+        {"host folder its group can write", "Showimaged", "Consoled.exe", false,
+         [](const fs::path& host) {
+             fs::permissions(host, fs::perms(0775));
+             return Layout{host, host};
+         },
+         "该文件夹其他用户可写"},
+        {"the report program's folder all can write", "ShowDlg10", "AmbrelReportercx.exe", false,
+         [](const fs::path& host) {
+             fs::permissions(host / "Console", fs::perms(0777));
+             return Layout{host, host / "Console"};
+         },
+         ""},
+        {"Console folder of the second user", "Showimage", "Console.exe", true,
+         [](const fs::path& host) {
+             EXPECT_EQ(chown((host / "Console").c_str(), SecondUser::kId, SecondUser::kId), 0);
+             return Layout{host, host / "Console"};
+         },
+         "该文件夹属于其他用户"},
+        // A sticky folder of root's is safe from renames, but the link is
+        // his own: he may point it anywhere.
+        {"his link in a sticky folder all can write", "Showimaged", "Consoled.exe", true,
+         [](const fs::path& host) {
+             const fs::path drop = host / "drop";
+             fs::create_directory(drop);
+             fs::permissions(drop, fs::perms(01777));
+             const std::string link = (drop / "Console").string();
+             EXPECT_TRUE(SecondUser::run([&] { return symlink("../Console", link.c_str()) == 0; }));
+             return Layout{drop, drop / "Console"};
+         },
+         "该符号链接属于其他用户"},
+    };
+    // The second user must reach the folders he plants in.
+    fs::permissions(dir, fs::perms(0755));
+    bool skipped = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.bySecondUser && !SecondUser::available()) {
+            skipped = true;
+            continue;
+        }
+        fs::remove(dir / "messages.log");
+        const fs::path host = dir / c.name;
+        fs::create_directories(host / "Console" / "setup");
+        fs::copy_file(std::string(c.entry) == "ShowDlg10" ? BuildPaths::reporterStandIn : BuildPaths::consoleStandIn,
+                      host / "Console" / c.program);
+        fs::permissions(host / "Console" / c.program, fs::perms(0755));
+        std::ofstream(host / "Console" / "AmbrelPacs.ini") << reporterSettings("ID=3") << "studyid=5\r\n";
+        std::ofstream(host / "Console" / "setup" / "setup.ini") << "[Environment]\nstudyid=5\n";
+        const Layout layout = c.lay(host);
+        fs::current_path(layout.host);
+
+        EXPECT_EQ(call(c.entry), 0);
+
+        const std::string message = *c.reason ? layout.refused.string() + "：" + c.reason + "，"
+                                                    + (layout.host / "Console" / c.program).string()
+                                                    + "可被他人替换，已拒绝启动！"
+                                              : reporterRefused;
+        EXPECT_EQ(messages(), std::vector<std::string>{message});
+        EXPECT_TRUE(standInLines("started").empty());
+        fs::current_path(dir);
+    }
+    if (skipped)
+        GTEST_SKIP() << "the cases of a second user's files need root";
 }
 
 } // namespace

@@ -7,12 +7,14 @@
 #include "PrivateProfile.h"
 #include "ProgramStarter.h"
 #include "SharedBlock.h"
+#include "support/SecondUser.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -219,11 +221,198 @@ TEST(ProgramStarter, StartsOnlyTrustedExecutablesAndLeavesNoChild)
             std::ifstream in(marker);
             std::string argv0;
             std::getline(in, argv0);
-            EXPECT_EQ(argv0, program.string());
+            // Its interpreter reads the very file that was checked, through
+            // the descriptor it was started with, not the name looked up again.
+            EXPECT_EQ(argv0, "/dev/fd/3");
         }
     }
     EXPECT_FALSE(startProgram(dir.path / "missing.exe"));
     EXPECT_FALSE(startProgram(dir.path));
+}
+
+namespace {
+
+// The console program below folder, a script that notes word in marker
+// when it runs.
+fs::path placeConsole(const fs::path& folder, const fs::path& marker, const char* word = "ran")
+{
+    const fs::path program = folder / "Console.exe";
+    writeFile(program, "#!/bin/sh\necho " + std::string(word) + " >> '" + marker.string() + "'\n", fs::perms(0755));
+    return program;
+}
+
+void makeFolder(const fs::path& folder, fs::perms perms)
+{
+    fs::create_directories(folder);
+    fs::permissions(folder, perms);
+}
+
+bool chownToSecondUser(const fs::path& path)
+{
+    return lchown(path.c_str(), SecondUser::kId, SecondUser::kId) == 0;
+}
+
+// The marker's first line once the program has written it.
+std::string firstLine(const fs::path& marker)
+{
+    for (int i = 0; i < 500; ++i) {
+        std::ifstream in(marker);
+        std::string line;
+        if (std::getline(in, line) && !in.eof())
+            return line;
+        usleep(20000);
+    }
+    return "(never written)";
+}
+
+} // namespace
+
+// Every folder whose names lead to the program counts, as written and as
+// the links on the way lead: whoever may write one can put his own program
+// in its place. A sticky folder of root's lets him add names but not rename
+// ours; a link there is trusted only when it is not his.
+TEST(ProgramStarter, TrustsAProgramOnlyOnAWayNobodyElseCanChange)
+{
+    struct Case {
+        const char* name;
+        bool needsRoot; // his files, or a sticky folder of root's
+        // Lays out the way below base; returns the program's path as the
+        // host names it.
+        std::function<fs::path(const fs::path& base)> lay;
+        bool trusted;
+    } cases[] = {
+        {"our folders", false, [](const fs::path& base) { return placeConsole(base / "Console", base / "ran"); },
+         true},
+        {"root's sticky folder", true,
+         [](const fs::path& base) {
+             makeFolder(base / "Console", fs::perms(01777));
+             return placeConsole(base / "Console", base / "ran");
+         },
+         true},
+        {"folder all can write", false,
+         [](const fs::path& base) {
+             makeFolder(base / "Console", fs::perms(0777));
+             return placeConsole(base / "Console", base / "ran");
+         },
+         false},
+        {"folder above that its group can write", false,
+         [](const fs::path& base) {
+             makeFolder(base / "ward", fs::perms(0775));
+             return placeConsole(base / "ward" / "Console", base / "ran");
+         },
+         false},
+        {"his folder", true,
+         [](const fs::path& base) {
+             const fs::path program = placeConsole(base / "Console", base / "ran");
+             EXPECT_TRUE(chownToSecondUser(base / "Console"));
+             return program;
+         },
+         false},
+        {"his sticky folder", true,
+         [](const fs::path& base) {
+             makeFolder(base / "Console", fs::perms(01777));
+             const fs::path program = placeConsole(base / "Console", base / "ran");
+             EXPECT_TRUE(chownToSecondUser(base / "Console"));
+             return program;
+         },
+         false},
+        {"our link in a sticky folder", true,
+         [](const fs::path& base) {
+             placeConsole(base / "Console", base / "ran");
+             makeFolder(base / "drop", fs::perms(01777));
+             fs::create_directory_symlink("../Console", base / "drop" / "Console");
+             return base / "drop" / "Console" / "Console.exe";
+         },
+         true},
+        {"his link in a sticky folder", true,
+         [](const fs::path& base) {
+             placeConsole(base / "Console", base / "ran");
+             makeFolder(base / "drop", fs::perms(01777));
+             fs::create_directory_symlink("../Console", base / "drop" / "Console");
+             EXPECT_TRUE(chownToSecondUser(base / "drop" / "Console"));
+             return base / "drop" / "Console" / "Console.exe";
+         },
+         false},
+        {"our link into a folder all can write", false,
+         [](const fs::path& base) {
+             makeFolder(base / "open", fs::perms(0777));
+             placeConsole(base / "open" / "Console", base / "ran");
+             fs::create_directories(base / "host");
+             fs::create_directory_symlink("../open/Console", base / "host" / "Console");
+             return base / "host" / "Console" / "Console.exe";
+         },
+         false},
+        // ".." after a link leaves the folder the link led to, as the system
+        // reads it, not the one the link stands in.
+        {"our link, then ..", false,
+         [](const fs::path& base) {
+             placeConsole(base / "Console", base / "ran");
+             fs::create_directories(base / "deep");
+             fs::create_directories(base / "host");
+             fs::create_directory_symlink(base / "deep", base / "host" / "link");
+             return base / "host" / "link" / ".." / "Console" / "Console.exe";
+         },
+         true},
+        {"a FIFO at its name", false,
+         [](const fs::path& base) {
+             fs::create_directories(base / "Console");
+             EXPECT_EQ(mkfifo((base / "Console" / "Console.exe").c_str(), 0755), 0);
+             return base / "Console" / "Console.exe";
+         },
+         false},
+    };
+    bool skipped = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && !SecondUser::available()) {
+            skipped = true;
+            continue;
+        }
+        TempFolder dir;
+        const fs::path program = c.lay(dir.path);
+        EXPECT_EQ(isTrustedProgram(program), c.trusted);
+        EXPECT_EQ(startProgram(program), c.trusted);
+        if (c.trusted) {
+            EXPECT_EQ(firstLine(dir.path / "ran"), "ran");
+        }
+    }
+    if (skipped)
+        GTEST_SKIP() << "the cases of his files and of root's sticky folders need root";
+}
+
+// What is put at the program's name, or at a folder's on its way, between
+// the check and the start does not run: the file that was checked does.
+TEST(ProgramStarter, StartsTheFileThatWasCheckedWhateverIsPutAtItsNameSince)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& base)> swap;
+    } cases[] = {
+        {"another program renamed over it",
+         [](const fs::path& base) {
+             placeConsole(base / "other", base / "ran", "swapped");
+             fs::rename(base / "other" / "Console.exe", base / "Console" / "Console.exe");
+         }},
+        {"its folder renamed away and another put in its place",
+         [](const fs::path& base) {
+             fs::rename(base / "Console", base / "old");
+             placeConsole(base / "Console", base / "ran", "swapped");
+         }},
+    };
+    struct ResetHook {
+        ~ResetHook() { setProgramCheckedHookForTests({}); }
+    } resetHook;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        const fs::path program = placeConsole(dir.path / "Console", dir.path / "ran", "checked");
+        setProgramCheckedHookForTests([&] { c.swap(dir.path); });
+
+        EXPECT_TRUE(startProgram(program));
+
+        setProgramCheckedHookForTests({});
+        EXPECT_EQ(firstLine(dir.path / "ran"), "checked");
+    }
 }
 
 // A window is addressed only when its process is this user's and runs the
