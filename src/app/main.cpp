@@ -87,8 +87,8 @@ bool menuOnly(int argc, char** argv)
 int main(int argc, char** argv)
 {
     keepFreedMemoryForReuse();
-    // It sets the environment for a moment, so it runs before the store's
-    // thread below starts.
+    // It sets the environment, so it runs before the store's thread below
+    // starts.
     const QStringList pluginFoldersLeftOut = keepQtPluginsToTrustedFolders();
     keepSettingsFolderPrivate();
     wireStore();

@@ -19,7 +19,6 @@
 #include <utility>
 
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,112 +63,6 @@ void refuse(const QString& why, const QStringList& paths)
          + QStringLiteral("\n\n请将此情况通知程序员.\n\n按确定按钮后,将继续运行本地EXE文件."));
 }
 
-// The update folder, opened once and walked to from the root one name at a
-// time, so that every later look at it is at the folder that was checked,
-// whatever is renamed under its name meanwhile.
-struct OpenedFolder {
-    ScopedFd fd;
-    // The folder as walked, for the copy program: the configured path when no
-    // link was on the way, else the folder the links led to, which, as every
-    // folder on it was checked, nobody else can change the meaning of.
-    QString walked;
-    QStringList refused;  // "path (reason)" for each folder or link that may not be trusted
-};
-
-// Why a folder on the way to the update folder may not be trusted: whoever
-// can write it can rename the update folder away and put one of his own in
-// its place, or re-point a link in it. A sticky folder of root's (as /tmp)
-// lets nobody rename or remove what is not theirs.
-QString untrustedParentReason(const struct stat& properties)
-{
-    if (properties.st_uid != ::geteuid() && properties.st_uid != 0)
-        return QStringLiteral("属于其他用户");
-    const bool othersWrite = properties.st_mode & (S_IWGRP | S_IWOTH);
-    if (othersWrite && !((properties.st_mode & S_ISVTX) && properties.st_uid == 0))
-        return QStringLiteral("其他用户可写");
-    return QString();
-}
-
-// As the system counts them before it gives up on a path.
-constexpr int kMostLinks = 40;
-
-// Opens the update folder; no descriptor when it cannot be reached. The path
-// is walked as it is configured, name by name from "/", without following a
-// link by the system: a link met on the way is read and its target walked in
-// turn, so every folder whose names lead to the update folder, as configured
-// or as linked, is checked, and a link is trusted as the folder that holds it
-// is (and only when it is this user's or root's, which matters in a sticky
-// folder).
-OpenedFolder openUpdateFolder(const QString& folder)
-{
-    OpenedFolder opened;
-    QStringList pending = folder.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    QStringList walked;  // the names from "/" to the folder open in current
-    bool throughLink = false;
-    int links = 0;
-    const auto here = [&walked] { return QLatin1Char('/') + walked.join(QLatin1Char('/')); };
-    const auto refuse = [&opened](const QString& path, const QString& reason) {
-        const QString line = path + QStringLiteral(" (") + reason + QLatin1Char(')');
-        if (!opened.refused.contains(line))
-            opened.refused << line;
-    };
-
-    ScopedFd current(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    while (current.get() >= 0) {
-        struct stat properties {};
-        if (::fstat(current.get(), &properties) != 0)
-            return opened;
-        if (pending.isEmpty()) {
-            const QString reason = untrustedFileReason(properties);
-            if (!reason.isEmpty())
-                refuse(folder, reason);
-            opened.walked = throughLink ? here() + QLatin1Char('/') : folder;
-            opened.fd = std::move(current);
-            return opened;
-        }
-        const QString name = pending.takeFirst();
-        if (name == QLatin1String("."))
-            continue;
-        if (name == QLatin1String("..")) {
-            // The folder above the one reached, not the one the name was
-            // written after: as the system reads a path.
-            current = ScopedFd(::openat(current.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-            if (!walked.isEmpty())
-                walked.removeLast();
-            continue;
-        }
-        const QString reason = untrustedParentReason(properties);
-        if (!reason.isEmpty())
-            refuse(here(), reason);
-
-        const QByteArray native = QFile::encodeName(name);
-        struct stat entry {};
-        if (::fstatat(current.get(), native.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0)
-            return opened;
-        if (S_ISLNK(entry.st_mode)) {
-            if (++links > kMostLinks)
-                return opened;
-            if (entry.st_uid != ::geteuid() && entry.st_uid != 0)
-                refuse(QDir(here()).filePath(name), QStringLiteral("符号链接属于其他用户"));
-            QByteArray target(PATH_MAX, '\0');
-            const ssize_t size = ::readlinkat(current.get(), native.constData(), target.data(), size_t(target.size()));
-            if (size <= 0 || size >= target.size())
-                return opened;
-            target.truncate(size);
-            throughLink = true;
-            pending = QFile::decodeName(target).split(QLatin1Char('/'), Qt::SkipEmptyParts) + pending;
-            if (target.startsWith('/')) {
-                current = ScopedFd(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-                walked.clear();
-            }
-            continue;
-        }
-        current = ScopedFd(::openat(current.get(), native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        walked << name;
-    }
-    return opened;
-}
-
 // A file of the update folder, opened once: its time and trust are read from
 // the open file, and the copy program is copied from it.
 struct OpenedFile {
@@ -178,7 +71,7 @@ struct OpenedFile {
     QString refused;             // "path (reason)" when it may not be trusted
 };
 
-OpenedFile openInFolder(const OpenedFolder& folder, const QString& folderName, const QString& name)
+OpenedFile openInFolder(const TrustedFolder& folder, const QString& folderName, const QString& name)
 {
     OpenedFile opened;
     if (folder.fd.get() < 0)
@@ -300,7 +193,7 @@ RefreshOutcome RefreshExe()
     }
 
     const std::optional<qint64> programTime = fileTime(programFile);
-    const OpenedFolder folder = openUpdateFolder(updateFolder);
+    const TrustedFolder folder = openTrustedFolder(updateFolder);
     const OpenedFile update = openInFolder(folder, updateFolder, programName);
     const std::optional<qint64> updateTime = update.time;
 

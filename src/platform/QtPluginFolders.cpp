@@ -79,15 +79,40 @@ QString leftOutLine(const QString& folder, const QString& reason)
     return QStringLiteral("不从此目录加载Qt插件:") + folder + QStringLiteral(",因为 ") + reason;
 }
 
-} // namespace
+// A plugin folder as checked: the path to hand Qt, and why it may not be
+// used (empty when it may).
+struct CheckedFolder {
+    QString walked;  // link-free; empty when the folder cannot be reached
+    QString reason;
+};
 
-QString untrustedPluginFolderReason(const QString& folder, bool holdsPlugins)
+// Walks to the folder from "/" (the path as given: what Qt resolves it to
+// later is what the walk checked only when every folder and link on the way
+// is sound), then checks the tree below through the folder the walk opened.
+// Qt loads plugins from the folders below a plugin folder (platforms/,
+// platformthemes/, imageformats/, …, and whatever folder names later Qt
+// modules add), never from its own files, so those are not looked at unless
+// the folder holds plugins itself (QT_QPA_PLATFORM_PLUGIN_PATH names one);
+// links below are never followed. A folder that cannot be reached gives
+// neither a path nor a reason: Qt would pass it over too.
+CheckedFolder checkPluginFolder(const QString& folder, bool holdsPlugins, const QString& installed)
 {
-    const ScopedFd fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (fd.get() < 0)
-        return because(folder, QStringLiteral("无法读取"));
-    return untrustedTreeReason(fd.get(), folder, holdsPlugins, 0);
+    const QString absolute =
+        QDir::isAbsolutePath(folder) ? folder : QDir::currentPath() + QLatin1Char('/') + folder;
+    const TrustedFolder opened = openTrustedFolder(absolute);
+    if (!opened.refused.isEmpty())
+        return {QString(), opened.refused.join(QStringLiteral(", "))};
+    if (opened.fd.get() < 0)
+        return {};
+    // No link is left on the walked path, so cleaning it names the same
+    // folder, as Qt will write it.
+    const QString walked = QDir::cleanPath(opened.walked);
+    if (walked == installed)
+        return {walked, QString()};
+    return {walked, untrustedTreeReason(opened.fd.get(), walked, holdsPlugins, 0)};
 }
+
+} // namespace
 
 QStringList keepQtPluginsToTrustedFolders()
 {
@@ -95,42 +120,55 @@ QStringList keepQtPluginsToTrustedFolders()
     const QString programFolder =
         QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).dir().canonicalPath();
 
-    // Qt adds the program folder to the paths only when the application
-    // object is made, and keeps it whatever was set before: a folder left out
-    // here stays out only when it was among the paths Qt saw. Named in
-    // QT_PLUGIN_PATH for that one look, it is.
-    const QByteArray pluginPath = qgetenv("QT_PLUGIN_PATH");
-    QByteArray withProgramFolder = QFile::encodeName(programFolder);
-    if (!pluginPath.isEmpty())
-        withProgramFolder += ':' + pluginPath;
-    qputenv("QT_PLUGIN_PATH", withProgramFolder);
-
-    QStringList kept;
     QStringList leftOut;
-    for (const QString& folder : QCoreApplication::libraryPaths()) {
-        const QString reason = folder == installed ? QString() : untrustedPluginFolderReason(folder);
-        if (reason.isEmpty())
-            kept.append(folder);
-        else
-            leftOut << leftOutLine(folder, reason);
+    const auto check = [&](const QString& folder, bool holdsPlugins) {
+        const CheckedFolder checked = checkPluginFolder(folder, holdsPlugins, installed);
+        if (!checked.reason.isEmpty()) {
+            leftOut << leftOutLine(folder, checked.reason);
+            return QString();
+        }
+        return checked.walked;
+    };
+
+    // Each folder of QT_PLUGIN_PATH as Qt reads it, and the program folder,
+    // which Qt adds to them.
+    QStringList fromEnvironment;
+    const QString pluginPath = qEnvironmentVariable("QT_PLUGIN_PATH");
+    for (const QString& folder : pluginPath.split(QDir::listSeparator(), Qt::SkipEmptyParts)) {
+        const QString walked = check(folder, false);
+        if (!walked.isEmpty() && !fromEnvironment.contains(walked))
+            fromEnvironment << walked;
+    }
+    const QString programFolderWalked = programFolder.isEmpty() ? QString() : check(programFolder, false);
+
+    // Qt reads QT_PLUGIN_PATH again when the application object is made,
+    // each folder as it resolves then, and adds the program folder; of the
+    // paths set here it keeps only what they took away from those it saw
+    // when they were set. So it sees the walked folders and the program
+    // folder as they are set, and from then on the walked folders only: a
+    // link re-pointed or a folder swapped meanwhile leads it nowhere else.
+    QStringList seen = fromEnvironment;
+    if (!programFolder.isEmpty())
+        seen << programFolder;
+    qputenv("QT_PLUGIN_PATH", QFile::encodeName(seen.join(QDir::listSeparator())));
+    QStringList kept = fromEnvironment;
+    for (const QString& folder : {programFolderWalked, installed}) {
+        if (!folder.isEmpty() && !kept.contains(folder))
+            kept << folder;
     }
     QCoreApplication::setLibraryPaths(kept);
+    if (fromEnvironment.isEmpty())
+        qunsetenv("QT_PLUGIN_PATH");
+    else
+        qputenv("QT_PLUGIN_PATH", QFile::encodeName(fromEnvironment.join(QDir::listSeparator())));
 
     // Qt loads the display platform from this folder, and adds it to the
     // plugin folders.
     const QString platformFolder = qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH");
-    const QString canonical = platformFolder.isEmpty() ? QString() : QDir(platformFolder).canonicalPath();
-    if (!canonical.isEmpty() && canonical != installed) {
-        const QString reason = untrustedPluginFolderReason(canonical, true);
-        if (!reason.isEmpty()) {
-            qunsetenv("QT_QPA_PLATFORM_PLUGIN_PATH");
-            leftOut << leftOutLine(platformFolder, reason);
-        }
-    }
-
-    if (pluginPath.isNull())
-        qunsetenv("QT_PLUGIN_PATH");
+    const QString platformWalked = platformFolder.isEmpty() ? QString() : check(platformFolder, true);
+    if (platformWalked.isEmpty())
+        qunsetenv("QT_QPA_PLATFORM_PLUGIN_PATH");
     else
-        qputenv("QT_PLUGIN_PATH", pluginPath);
+        qputenv("QT_QPA_PLATFORM_PLUGIN_PATH", QFile::encodeName(platformWalked));
     return leftOut;
 }

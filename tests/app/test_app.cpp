@@ -417,6 +417,94 @@ TEST_F(NuvarelProcess, PluginsBelowTheProgramFolderOnlyWhenNobodyElseCanChangeTh
     }
 }
 
+// A plugin folder is only as safe as the folders on the way to it: whoever
+// can write one of them, or owns a link on the way, can swap the plugin
+// folder for his own, or re-point the link, at any moment of a start. The
+// platform themes planted here are ours and sound: that one loads shows that
+// his, swapped in after the check, would load too.
+TEST_F(NuvarelProcess, PluginsReachedThroughWhatAnotherUserCanChangeAreNeverLoaded)
+{
+    if (!SecondUser::available())
+        GTEST_SKIP() << "acting as a second user needs root";
+    const QString bin = root.filePath(QStringLiteral("bin"));
+    const QString ways = root.filePath(QStringLiteral("ways"));
+    const QString mark = root.filePath(QStringLiteral("mark"));
+    ASSERT_EQ(::chmod(QFile::encodeName(bin).constData(), 0755), 0);
+
+    enum class Way {
+        ProgramFolderBelowAFolderAllCanWrite,
+        BelowAFolderOfHis,
+        HisLinkInAStickyFolder,
+        OurLinkInOurFolder,
+    };
+    const struct {
+        const char* name;
+        Way way;
+        bool loaded;
+    } cases[] = {
+        {"the program folder below a folder all can write", Way::ProgramFolderBelowAFolderAllCanWrite, false},
+        {"a folder of QT_PLUGIN_PATH below a folder of his", Way::BelowAFolderOfHis, false},
+        {"a folder of QT_PLUGIN_PATH through a link of his in a sticky folder of root's", Way::HisLinkInAStickyFolder,
+         false},
+        {"a folder of QT_PLUGIN_PATH through our link in our folder", Way::OurLinkInOurFolder, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(mark);
+        QFile::remove(bin + QStringLiteral("/Nuvarel.log"));
+        ASSERT_TRUE(QDir(bin + QStringLiteral("/platformthemes")).removeRecursively());
+        ASSERT_TRUE(QDir(ways).removeRecursively() && QDir().mkpath(ways));
+        const bool programFolder = c.way == Way::ProgramFolderBelowAFolderAllCanWrite;
+        ASSERT_EQ(::chmod(QFile::encodeName(root.path()).constData(), programFolder ? 0777 : 0755), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(ways).constData(), c.way == Way::HisLinkInAStickyFolder ? 01777 : 0755), 0);
+
+        QString plugins = ways + QStringLiteral("/plugins");  // the folder holding platformthemes/
+        QString named = plugins;                              // as QT_PLUGIN_PATH names it
+        QString why;                                          // why it is left out
+        switch (c.way) {
+        case Way::ProgramFolderBelowAFolderAllCanWrite:
+            plugins = named = bin;
+            why = root.path() + QStringLiteral(" (其他用户可写)");
+            break;
+        case Way::BelowAFolderOfHis: {
+            const QString his = ways + QStringLiteral("/his");
+            ASSERT_TRUE(QDir().mkpath(his));
+            ASSERT_EQ(::chown(QFile::encodeName(his).constData(), SecondUser::kId, SecondUser::kId), 0);
+            plugins = named = his + QStringLiteral("/plugins");
+            why = his + QStringLiteral(" (属于其他用户)");
+            break;
+        }
+        case Way::HisLinkInAStickyFolder:
+        case Way::OurLinkInOurFolder: {
+            named = ways + QStringLiteral("/link");
+            const QByteArray target = QFile::encodeName(plugins);
+            const QByteArray link = QFile::encodeName(named);
+            if (c.way == Way::HisLinkInAStickyFolder) {
+                ASSERT_TRUE(SecondUser::run([&] { return ::symlink(target.constData(), link.constData()) == 0; }));
+            } else {
+                ASSERT_EQ(::symlink(target.constData(), link.constData()), 0);
+            }
+            why = named + QStringLiteral(" (符号链接属于其他用户)");
+            break;
+        }
+        }
+        ASSERT_TRUE(QDir().mkpath(plugins + QStringLiteral("/platformthemes")));
+        ASSERT_TRUE(SecondUser::plant(QString::fromUtf8(BuildPaths::markingTheme),
+                                      plugins + QStringLiteral("/platformthemes/libmarking_theme.so"), false));
+        extraEnvironment = {{QStringLiteral("NV_TEST_PLUGIN_MARK"), mark},
+                            {QStringLiteral("QT_QPA_PLATFORMTHEME"), QStringLiteral("marking")}};
+        if (!programFolder)
+            extraEnvironment.push_back({QStringLiteral("QT_PLUGIN_PATH"), named});
+
+        EXPECT_EQ(run({QStringLiteral("0301,没有这个功能,")}), 0) << errors.toStdString();
+        EXPECT_EQ(QFile::exists(mark), c.loaded);
+        EXPECT_EQ(log().contains(QStringLiteral("不从此目录加载Qt插件:") + named + QStringLiteral(",因为 ") + why),
+                  !c.loaded)
+            << log().toStdString();
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(root.path()).constData(), 0755), 0);
+}
+
 // The folder QT_QPA_PLATFORM_PLUGIN_PATH names holds display platforms
 // itself: the same rule for it and for the plugins in it. A desktop that
 // lists a platform to try first ("marking", then offscreen) would load his.

@@ -22,4 +22,5 @@ extern const char vfwcamProgram[];
 extern const char markingPlugin[];   // a platform plugin that leaves a mark when loaded
 extern const char markingTheme[];    // the same as a platform theme ("marking")
 extern const char panelStandIn[];    // a dock window holding a panel's strut
+extern const char pluginFoldersProbe[];  // checks the plugin folders and prints what Qt ends with
 }
