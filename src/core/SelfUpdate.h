@@ -21,16 +21,19 @@
 
 enum class RefreshOutcome {
     Continue,    // no update: start-up goes on
-    EndProgram,  // the copy program was started (or tried): end at once
+    EndProgram,  // the copy program was placed and started (or tried): end at once
 };
 
 // Checks gSysParam.InputPath's update folder and updates when it holds a newer
-// program file. Every step's failure is ignored, as the update must never
-// keep the ward from working; only a missing update file is told (a message
-// box), and an update folder that other users could write or swap for their
-// own (through a folder above it, or through a link on its path or a folder
-// holding one), one given by a relative input path, or none at all, is
-// refused with a message, since whatever it holds would be run as this user.
+// program file. The update must never keep the ward from working: a missing
+// update file is told (a message box) and start-up goes on, and an update
+// folder that other users could write or swap for their own (through a
+// folder above it, or through a link on its path or a folder holding one),
+// one given by a relative input path, or none at all, is refused with a
+// message, since whatever it holds would be run as this user. A copy program
+// that cannot be put beside the program file (a folder or another user's
+// file in its place, say) is told too, and nothing is started: only the copy
+// just written is ever started, through its descriptor.
 RefreshOutcome RefreshExe();
 
 // The update folder for an input path.
@@ -44,3 +47,7 @@ void setProgramFileForTests(const QString& path);
 // Called once the update folder and its files are checked, before the copy
 // program is copied from them; tests change the folder there.
 void setUpdateCheckedHookForTests(std::function<void()> hook);
+
+// Called once the copy program is in place beside the program file, before it
+// is started; tests put another file at its name there.
+void setCopyPlacedHookForTests(std::function<void()> hook);

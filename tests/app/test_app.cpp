@@ -294,8 +294,7 @@ TEST_F(NuvarelProcess, SelfUpdateStartsTheCopyProgramWithTheProgramsOwnName)
     {
         QFile f(update + QStringLiteral("Kestrup"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\nd=\"$(dirname \"$0\")\"\nprintf '%s\\n' \"$@\" > \"$d/args.tmp\"\n"
-                "mv \"$d/args.tmp\" \"$d/kestrup-args.txt\"\n");
+        f.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > args.tmp\nmv args.tmp kestrup-args.txt\n");
         f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     setSettingsFolderForTests(root.filePath(QStringLiteral("config/Nuvarel")));

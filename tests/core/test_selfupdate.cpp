@@ -1,5 +1,6 @@
 #include "core/SelfUpdate.h"
 #include "core/SharedRecords.h"
+#include "platform/ScopedFd.h"
 #include "platform/UiServices.h"
 #include "support/MessageBoxes.h"
 #include "support/SecondUser.h"
@@ -14,8 +15,12 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -49,18 +54,20 @@ protected:
     void TearDown() override
     {
         setUpdateCheckedHookForTests({});
+        setCopyPlacedHookForTests({});
         setProgramFileForTests(QString());
         resetSharedRecords();
     }
 
-    // Writes down its arguments beside itself, and before them the program
-    // it would copy in: the one in the folder its argument names.
+    // Writes down its arguments in the folder it works in (the program
+    // folder), and before them the program it would copy in: the one in the
+    // folder its argument names. It is started through its descriptor, so its
+    // own name ($0) tells nothing of where it lies.
     static QByteArray kestrupScript(const char* tag)
     {
-        return QByteArray("#!/bin/sh\nd=\"$(dirname \"$0\")\"\n")
-            + "cat \"${1%,*,*}nuvarel\" > \"$d/copied.tmp\"\nmv \"$d/copied.tmp\" \"$d/kestrup-copied.txt\"\n"
-            + "printf '" + tag
-            + "|%s|%s\\n' \"$#\" \"$@\" > \"$d/args.tmp\"\nmv \"$d/args.tmp\" \"$d/kestrup-args.txt\"\n";
+        return QByteArray("#!/bin/sh\n")
+            + "cat \"${1%,*,*}nuvarel\" > copied.tmp\nmv copied.tmp kestrup-copied.txt\n"
+            + "printf '" + tag + "|%s|%s\\n' \"$#\" \"$@\" > args.tmp\nmv args.tmp kestrup-args.txt\n";
     }
 
     void setTimes(qint64 programSecs, qint64 updateSecs)
@@ -80,6 +87,13 @@ protected:
     }
 
     QString installedKestrup() const { return installDir.filePath(QStringLiteral("Kestrup")); }
+
+    // The names in the program folder, sorted.
+    QStringList programFolderNames() const
+    {
+        return QDir(installDir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                                 QDir::Name);
+    }
 
     UiRecorder ui;
     QTemporaryDir installDir;
@@ -127,23 +141,143 @@ TEST_F(RefreshExeTest, InputPathEndingInASlashIsUsedAsItStands)
     EXPECT_EQ(kestrupArgs(), QStringLiteral("new|1|") + inputPath + QStringLiteral("//hisUpdate/,nuvarel,1"));
 }
 
-TEST_F(RefreshExeTest, CopyProgramThatCannotBeFetchedLeavesTheOldOneToRun)
+// Whatever the copy program started from here on, detached or not, becomes a
+// child of this process once its starter has ended, so that the test can see
+// whether anything was started at all when RefreshExe returns, without
+// waiting for something that should never happen.
+class ProgramsStartedHere
 {
-    writeOwnersFile(installedKestrup(), kestrupScript("old"));
-    ASSERT_TRUE(QFile::setPermissions(installedKestrup(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                              | QFileDevice::ExeOwner));
-    QFile::remove(updateFolder + QStringLiteral("Kestrup"));
-    setTimes(0, 10);
-    EXPECT_EQ(RefreshExe(), RefreshOutcome::EndProgram);
-    EXPECT_EQ(kestrupArgs(), QStringLiteral("old|1|") + updateFolder + QStringLiteral(",nuvarel,1"));
+public:
+    ProgramsStartedHere() { set = ::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0; }
+    ~ProgramsStartedHere()
+    {
+        while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+        ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    }
+    ProgramsStartedHere(const ProgramsStartedHere&) = delete;
+    ProgramsStartedHere& operator=(const ProgramsStartedHere&) = delete;
+
+    // Whether this process has a child, running or ended.
+    bool any() const { return ::waitpid(-1, nullptr, WNOHANG) != -1 || errno != ECHILD; }
+
+    bool set = false;
+};
+
+// The checked copy program cannot be put beside the program: no copy program
+// was started in its place, not even one already there, and the box names the
+// file that failed. The nurse goes on with the running program.
+TEST_F(RefreshExeTest, CopyThatCannotBeMadeStartsNothingAndSaysSo)
+{
+    const struct {
+        const char* name;
+        bool inUpdateFolder;  // else the update folder holds no copy program
+        const char* beside;   // what stands at Kestrup beside the program: "", "file" or "folder"
+        QString failed;
+    } cases[] = {
+        {"none in the update folder, an old one beside the program", false, "file",
+         updateFolder + QStringLiteral("Kestrup")},
+        {"none in the update folder nor beside the program", false, "", updateFolder + QStringLiteral("Kestrup")},
+        {"a folder holding a file in its place", true, "folder", installedKestrup()},
+    };
+    const QByteArray oldScript = kestrupScript("old");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.shown.clear();
+        QDir(installedKestrup()).removeRecursively();
+        QFile::remove(installedKestrup());
+        QFile::remove(updateFolder + QStringLiteral("Kestrup"));
+        if (c.inUpdateFolder)
+            writeOwnersFile(updateFolder + QStringLiteral("Kestrup"), kestrupScript("new"));
+        if (QByteArray(c.beside) == "file") {
+            writeOwnersFile(installedKestrup(), oldScript);
+            ASSERT_TRUE(QFile::setPermissions(installedKestrup(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                                      | QFileDevice::ExeOwner));
+        } else if (QByteArray(c.beside) == "folder") {
+            ASSERT_TRUE(QDir().mkpath(installedKestrup()));
+            writeOwnersFile(installedKestrup() + QStringLiteral("/inside"), "kept");
+        }
+        const QStringList before = programFolderNames();
+        setTimes(0, 10);
+
+        ProgramsStartedHere started;
+        ASSERT_TRUE(started.set);
+        EXPECT_EQ(RefreshExe(), RefreshOutcome::Continue);
+        EXPECT_FALSE(started.any());
+        ASSERT_TRUE(oneCriticalBox(ui, QStringLiteral("提示")));
+        EXPECT_TRUE(ui.shown[0].text.contains(c.failed + QStringLiteral(" ("))) << ui.shown[0].text.toStdString();
+        EXPECT_TRUE(ui.shown[0].text.contains(QStringLiteral("将继续运行本地EXE文件")))
+            << ui.shown[0].text.toStdString();
+        // No partial copy is left behind, and what stood there stays.
+        EXPECT_EQ(programFolderNames().join(u'|').toStdString(), before.join(u'|').toStdString());
+        if (QByteArray(c.beside) == "file") {
+            QFile old(installedKestrup());
+            ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+            EXPECT_EQ(old.readAll(), oldScript);
+        }
+    }
 }
 
-TEST_F(RefreshExeTest, NoCopyProgramAnywhereStillEndsTheProgram)
+// The program folder is one all can write (root's, sticky, as /tmp), and the
+// second user put a copy program of his there, and a Kestrup.new of his (a
+// folder, which not even root can create a file over) where the copy used to
+// be written first. Neither blocks our copy, and it is ours that runs.
+TEST_F(RefreshExeTest, CopyProgramsAnotherUserPlantedBesideTheProgramAreNeverStarted)
 {
-    QFile::remove(updateFolder + QStringLiteral("Kestrup"));
+    if (!SecondUser::available())
+        GTEST_SKIP() << "acting as a second user needs root";
+    ASSERT_EQ(::chmod(QFile::encodeName(installDir.path()).constData(), 01777), 0);
+    ASSERT_TRUE(SecondUser::writeFile(QFile::encodeName(installedKestrup()), kestrupScript("his")));
+    const QByteArray hisNew = QFile::encodeName(installedKestrup() + QStringLiteral(".new"));
+    const QByteArray hisNewInside = hisNew + "/Kestrup";
+    ASSERT_TRUE(SecondUser::run([&] { return ::mkdir(hisNew.constData(), 0777) == 0; }));
+    ASSERT_TRUE(SecondUser::writeFile(hisNewInside, kestrupScript("his")));
     setTimes(0, 10);
+
     EXPECT_EQ(RefreshExe(), RefreshOutcome::EndProgram);
+    EXPECT_EQ(kestrupArgs().toStdString(),
+              (QStringLiteral("new|1|") + updateFolder + QStringLiteral(",nuvarel,1")).toStdString());
+    EXPECT_EQ(kestrupCopied(), QByteArray("new program"));
     EXPECT_TRUE(ui.shown.empty());
+    EXPECT_EQ(QFileInfo(installedKestrup()).ownerId(), ::geteuid());
+    EXPECT_TRUE(QFileInfo(QFile::decodeName(hisNewInside)).exists());
+}
+
+// Whoever can rename in the program folder may put another file at the name
+// Kestrup once the copy is there: the copy written is still the one started.
+TEST_F(RefreshExeTest, NameSwappedOnceTheCopyIsPlacedStillStartsTheCopyWritten)
+{
+    const QString other = installDir.filePath(QStringLiteral("other"));
+    writeOwnersFile(other, kestrupScript("swapped"));
+    ASSERT_TRUE(QFile::setPermissions(other, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    bool swapped = false;
+    setCopyPlacedHookForTests([&] {
+        swapped = std::rename(QFile::encodeName(other).constData(), QFile::encodeName(installedKestrup()).constData())
+            == 0;
+    });
+    setTimes(0, 10);
+
+    EXPECT_EQ(RefreshExe(), RefreshOutcome::EndProgram);
+    EXPECT_TRUE(swapped);
+    EXPECT_EQ(kestrupArgs().toStdString(),
+              (QStringLiteral("new|1|") + updateFolder + QStringLiteral(",nuvarel,1")).toStdString());
+    EXPECT_EQ(kestrupCopied(), QByteArray("new program"));
+}
+
+// The copy program is handed no descriptor of the program's but the standard
+// three: here one the program left open across a start.
+TEST_F(RefreshExeTest, StartedCopyProgramGetsNoOtherDescriptorOfTheProgram)
+{
+    const ScopedFd left(::fcntl(STDERR_FILENO, F_DUPFD, 200));
+    ASSERT_GE(left.get(), 200);
+    writeOwnersFile(updateFolder + QStringLiteral("Kestrup"),
+                    "#!/bin/sh\nif [ -e /proc/$$/fd/" + QByteArray::number(left.get())
+                        + " ]; then echo inherited > args.tmp; else echo none > args.tmp; fi\n"
+                          "mv args.tmp kestrup-args.txt\n");
+    setTimes(0, 10);
+
+    EXPECT_EQ(RefreshExe(), RefreshOutcome::EndProgram);
+    EXPECT_EQ(kestrupArgs().toStdString(), "none");
 }
 
 TEST_F(RefreshExeTest, MissingUpdateFileTellsTheEightLinesAndGoesOn)

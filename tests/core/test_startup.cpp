@@ -776,8 +776,7 @@ protected:
         updateFolder = inputDir.filePath(QStringLiteral("hisUpdate"));
         writeOwnersFile(updateFolder + QStringLiteral("/nuvarel"), "new program");
         writeOwnersFile(updateFolder + QStringLiteral("/Kestrup"),
-                  "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args.tmp\"\n"
-                  "mv \"$(dirname \"$0\")/args.tmp\" \"$(dirname \"$0\")/kestrup-args.txt\"\n");
+                  "#!/bin/sh\nprintf '%s\\n' \"$@\" > args.tmp\nmv args.tmp kestrup-args.txt\n");
         SaveSetting(QStringLiteral("Nuvarel"), QStringLiteral("setting"), QStringLiteral("InputPath"), inputDir.path());
     }
 
