@@ -1,11 +1,11 @@
 #include "charges/ChargeTemplateRules.h"
 
 #include "core/Dictionaries.h"
+#include "core/TypedQuantity.h"
 #include "platform/AppError.h"
 #include "platform/Currency.h"
 #include "platform/FlexGridOps.h"
 #include "platform/VbValue.h"
-#include "servers/MoneyRange.h"
 
 #include <iterator>
 #include <optional>
@@ -55,24 +55,6 @@ QString templateMoneyText(Currency amount)
     return Format(QVariant::fromValue(amount), QStringLiteral("0.00"));
 }
 
-namespace {
-
-// A price's leading number as money; nullopt past the money the accounts
-// keep, since a template's price becomes the price of the lines charged.
-std::optional<Currency> typedPrice(const QString& text)
-{
-    try {
-        const Currency price = Currency::fromLeadingNumber(text);
-        if (price > moneyLimit() || price < -moneyLimit())
-            return std::nullopt;
-        return price;
-    } catch (const AppError&) {
-        return std::nullopt;
-    }
-}
-
-}  // namespace
-
 QString templateLineText(const TemplateLine& line, int col)
 {
     switch (col) {
@@ -101,7 +83,12 @@ bool takeTemplateLineText(TemplateLine& line, int col, const QString& text)
     case TemplateCol::Code: line.itemCode = text; break;
     case TemplateCol::Unit: line.itemUnit = text; break;
     case TemplateCol::ClassCode: line.classCode = text; break;
-    case TemplateCol::Price: line.price = typedPrice(text).value_or(Currency()); break;
+    case TemplateCol::Price:
+        if (Trim(text).isEmpty())
+            line.price = Currency();
+        else if (const PriceReading read = readTypedPrice(text); read.fault == PriceFault::None)
+            line.price = read.value;
+        break;
     case TemplateCol::Amount: line.amount = text; break;
     case TemplateCol::Dept: line.deptName = text; break;
     case TemplateCol::DeptCode: line.deptCode = text; break;
@@ -145,8 +132,6 @@ bool takePickerItemText(PickerItem& item, int col, const QString& text)
     const int lineCol = lineColumn(col);
     return lineCol >= 0 && takeTemplateLineText(item.line, lineCol, text);
 }
-
-bool templatePriceHeld(const QString& text) { return typedPrice(text).has_value(); }
 
 void clearTemplateItem(TemplateLine& line)
 {

@@ -54,13 +54,11 @@ struct TemplateLine {
 // A cell of the maintenance grid (TemplateCol) of a line; the price with
 // the places the price list keeps (shownPrice).
 QString templateLineText(const TemplateLine& line, int col);
-// A text typed or written into a cell of the line, taken into it; a price
-// as its leading number, 0 when the text starts with none. False for a
-// column the line keeps nothing of.
+// A text typed or written into a cell of the line, taken into it: a price
+// as a typed price is read (readTypedPrice; blank is 0), one the reader
+// refuses leaving the line's as it was. False for a column the line keeps
+// nothing of.
 bool takeTemplateLineText(TemplateLine& line, int col, const QString& text);
-// A price text as a line takes it: false when its leading number is past
-// the money the accounts keep (servers/MoneyRange.h), which no line can hold.
-bool templatePriceHeld(const QString& text);
 // The line without its item (name, 规格, code, unit, department): price 0,
 // amount 1, its class kept.
 void clearTemplateItem(TemplateLine& line);

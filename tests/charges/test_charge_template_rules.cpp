@@ -92,28 +92,36 @@ TEST(TemplateItems, OnlyLinesWithAnItemAndAnAmountAboveZeroAreStored)
 }
 
 // A line's price is shown with the four places the price list keeps, and
-// a typed price is kept to them, its leading number read.
+// a typed price is read as every charge grid reads one (readTypedPrice):
+// kept to those places, or, where the reader refuses it, the line's price
+// left as it was.
 TEST(TemplateLines, APriceIsShownAndTakenWithThePriceListsPlaces)
 {
+    const Currency cent = Currency::fromString(QStringLiteral("0.01"));
     const struct {
-        const char* typed;
+        QString typed;
         const char* shown;
     } cases[] = {
-        {"2.975", "2.9750"},  {"1234.5678", "1234.5678"}, {"12.5", "12.5000"}, {"0", "0.0000"},
-        {"3元", "3.0000"},    {"abc", "0.0000"},           {"", "0.0000"},
+        {"2.975", "2.9750"},
+        {"1234.5678", "1234.5678"},
+        {"12.5", "12.5000"},
+        {"0", "0.0000"},
+        {"", "0.0000"},
+        {"12.34565", "12.3456"},
+        {moneyLimit().toString(), "200000000000.0000"},
+        // Refused: the line keeps its 20.
+        {(moneyLimit() + cent).toString(), "20.0000"},
+        {"1e20", "20.0000"},
+        {"-5", "20.0000"},
+        {"3元", "20.0000"},
+        {"abc", "20.0000"},
     };
     for (const auto& c : cases) {
         TemplateLine line;
-        ASSERT_TRUE(takeTemplateLineText(line, TemplateCol::Price, u8(c.typed)));
-        EXPECT_EQ(templateLineText(line, TemplateCol::Price).toStdString(), c.shown) << c.typed;
-        EXPECT_TRUE(templatePriceHeld(u8(c.typed))) << c.typed;
+        line.price = Currency(20);
+        ASSERT_TRUE(takeTemplateLineText(line, TemplateCol::Price, c.typed));
+        EXPECT_EQ(templateLineText(line, TemplateCol::Price).toStdString(), c.shown) << c.typed.toStdString();
     }
-    EXPECT_FALSE(templatePriceHeld(QStringLiteral("1e20")));
-    // The money the accounts keep, to the cent.
-    const Currency cent = Currency::fromString(QStringLiteral("0.01"));
-    EXPECT_TRUE(templatePriceHeld(moneyLimit().toString()));
-    EXPECT_FALSE(templatePriceHeld((moneyLimit() + cent).toString()));
-    EXPECT_FALSE(templatePriceHeld((-moneyLimit() - cent).toString()));
 }
 
 class TemplateServers : public ChargeTemplateStore

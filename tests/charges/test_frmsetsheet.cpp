@@ -17,6 +17,7 @@
 #include "support/GridShown.h"
 #include "support/KeyPresses.h"
 #include "support/MouseClicks.h"
+#include "support/TypedPrices.h"
 #include "support/TypedQuantities.h"
 #include "support/MessageBoxes.h"
 #include "support/ShownModally.h"
@@ -703,29 +704,17 @@ TEST_F(TemplateSheetTest, RowsEditedAddedAndDeletedAreStoredAsShown)
     EXPECT_EQ(cell(2, Price).toStdString(), "2.9750");
 }
 
-// A price typed over a row's is kept to the price list's four places; one
-// past what money holds is refused in the hint line, the editor left open.
-TEST_F(TemplateSheetTest, ATypedPriceIsKeptToFourPlacesOrRefusedWhenNoLineHoldsIt)
+// A price typed over a row's is kept to the price list's four places, as
+// every charge grid keeps a typed price; one past what the accounts hold, below
+// 0 or no number as typed is refused in the hint line, the editor left open.
+TEST_F(TemplateSheetTest, ATypedPriceIsKeptToFourPlacesOrRefusedSayingWhy)
 {
     click(2);
     sheet->mnuEditLab_Click();
-    const auto focused = [] { return QApplication::focusWidget(); };
-    grid().setFocus();
-    grid().Select(1, Price);
-    typeToFocus(QStringLiteral("1e20"));
-    QTest::keyClick(focused(), Qt::Key_Return);
-    EXPECT_TRUE(grid().isEditing());
-    EXPECT_EQ(sheet->labHint->text(), u8("单价太大"));
-    QTest::keyClick(focused(), Qt::Key_Escape);
-    ASSERT_FALSE(grid().isEditing());
-    grid().Select(1, Price);
-    typeToFocus(QStringLiteral("12.34567"));
-    QTest::keyClick(focused(), Qt::Key_Return);
-    EXPECT_FALSE(grid().isEditing());
-    EXPECT_EQ(cell(1, Price).toStdString(), "12.3457");
+    expectTypedPrices(&grid(), 1, Price, sheet->labHint, ui);
     QTest::mouseClick(sheet->cmdSave, Qt::LeftButton);
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
-    EXPECT_EQ(storedItems("90").value(0).section(u'|', 4, 4).toStdString(), "12.3457");
+    EXPECT_EQ(storedItems("90").value(0).section(u'|', 4, 4).toStdString(), kLastTypedPrice);
 }
 
 // A picked item takes the performing department the charge sheet gives a

@@ -220,8 +220,7 @@ frmsetsheet::frmsetsheet(QWidget* parent) : ChargeTemplateWindow(QStringLiteral(
     itemEntry = new ChargeEntryGrid(vfgLabItems, options, owner);
 
     // After the entry's own checks: a name the price list did not fill
-    // empties its row; a cleared department takes its code with it; a price
-    // past what money holds is refused, as no line can keep it.
+    // empties its row; a cleared department takes its code with it.
     connect(vfgLabItems, &FlexGrid::ValidateEdit, this, [this](int row, int col, bool& cancel) {
         guarded([&] {
             if (col == TemplateCol::ItemName && !cancel && !CheckOutpClass(row)) {
@@ -231,10 +230,6 @@ frmsetsheet::frmsetsheet(QWidget* parent) : ChargeTemplateWindow(QStringLiteral(
             else if (col == TemplateCol::Dept && vfgLabItems->EditText().isEmpty()) {
                 line(row).deptCode.clear();
                 lineChanged(row);
-            }
-            else if (col == TemplateCol::Price && !cancel && !templatePriceHeld(vfgLabItems->EditText())) {
-                showStoredText(labHint, QStringLiteral("单价太大"));
-                cancel = true;
             }
         });
     });
