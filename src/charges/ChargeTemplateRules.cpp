@@ -66,7 +66,7 @@ QString templateLineText(const TemplateLine& line, int col)
     case TemplateCol::Unit: return line.itemUnit;
     case TemplateCol::ClassCode: return line.classCode;
     case TemplateCol::Price: return shownPrice(line.price);
-    case TemplateCol::Amount: return line.amount;
+    case TemplateCol::Amount: return line.amount ? CStr(QVariant(*line.amount)) : QString();
     case TemplateCol::Dept: return line.deptName;
     case TemplateCol::DeptCode: return line.deptCode;
     default: return QString();
@@ -89,7 +89,14 @@ bool takeTemplateLineText(TemplateLine& line, int col, const QString& text)
         else if (const PriceReading read = readTypedPrice(text); read.fault == PriceFault::None)
             line.price = read.value;
         break;
-    case TemplateCol::Amount: line.amount = text; break;
+    case TemplateCol::Amount:
+        // Any number a bill line holds: the save leaves out, and tells, a
+        // line of 0 or less.
+        if (Trim(text).isEmpty())
+            line.amount.reset();
+        else if (const QuantityReading read = readTypedQuantity(text, true); read.fault == QuantityFault::None)
+            line.amount = read.value;
+        break;
     case TemplateCol::Dept: line.deptName = text; break;
     case TemplateCol::DeptCode: line.deptCode = text; break;
     default: return false;
@@ -139,7 +146,7 @@ void clearTemplateItem(TemplateLine& line)
                           &line.deptCode})
         part->clear();
     line.price = Currency();
-    line.amount = QStringLiteral("1");
+    line.amount = 1;
 }
 
 TemplateItems templateItemsOf(const std::vector<TemplateLine>& lines, QStringList* notStored)
@@ -147,7 +154,7 @@ TemplateItems templateItemsOf(const std::vector<TemplateLine>& lines, QStringLis
     TemplateItems items;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const TemplateLine& line = lines[i];
-        const double amount = Val(line.amount);
+        const double amount = line.amount.value_or(0);
         if (Trim(line.itemCode).isEmpty())
             continue;
         if (!(amount > 0)) {

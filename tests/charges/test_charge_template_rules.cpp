@@ -64,11 +64,13 @@ TEST(TemplateItems, OnlyLinesWithAnItemAndAnAmountAboveZeroAreStored)
 {
     // class code, code, name, amount, price, as typed into the lines' cells
     const std::vector<QStringList> typed = {
-        {"E", "E001", "换药", "3盒", "12.5"},
+        {"E", "E001", "换药", "3", "12.5"},
         {"E", "E002", "拆线", "0", "8"},
         {"E", "", "", "2", "0"},
         {"C", "C001", "血常规", "", "20"},
         {"C", "C002", "尿常规", "0.5", "abc"},
+        // No number as typed: no amount, not 3.
+        {"E", "E003", "导尿", "3盒", "5"},
     };
     const int cols[] = {TemplateCol::ClassCode, TemplateCol::Code, TemplateCol::ItemName, TemplateCol::Amount,
                         TemplateCol::Price};
@@ -82,7 +84,8 @@ TEST(TemplateItems, OnlyLinesWithAnItemAndAnAmountAboveZeroAreStored)
     const TemplateItems items = templateItemsOf(lines, &notStored);
     // Lines that name an item and were left out are told, by their grid
     // row, with the reason; the blank line 3 is no item.
-    EXPECT_EQ(notStored, (QStringList{u8("第2行 拆线: 数量不大于0"), u8("第4行 血常规: 数量不大于0")}));
+    EXPECT_EQ(notStored, (QStringList{u8("第2行 拆线: 数量不大于0"), u8("第4行 血常规: 数量不大于0"),
+                                      u8("第6行 导尿: 数量不大于0")}));
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].itemCode, QStringLiteral("E001"));
     EXPECT_FLOAT_EQ(items[0].amount, 3.0f);
@@ -121,6 +124,25 @@ TEST(TemplateLines, APriceIsShownAndTakenWithThePriceListsPlaces)
         line.price = Currency(20);
         ASSERT_TRUE(takeTemplateLineText(line, TemplateCol::Price, c.typed));
         EXPECT_EQ(templateLineText(line, TemplateCol::Price).toStdString(), c.shown) << c.typed.toStdString();
+    }
+}
+
+// An amount is the number a typed quantity is read as: "2.0" is the 2 a
+// line read holds; one refused leaves the line's, none is blank.
+TEST(TemplateLines, AnAmountIsTheNumberTyped)
+{
+    const struct {
+        const char* typed;
+        std::optional<double> amount;
+    } cases[] = {
+        {"2.0", 2}, {"2e0", 2}, {" 0.5 ", 0.5}, {"-1", -1}, {"", std::nullopt},
+        {"abc", 7}, {"1,000", 7}, {"1234567890123", 7},
+    };
+    for (const auto& c : cases) {
+        TemplateLine line;
+        line.amount = 7;
+        ASSERT_TRUE(takeTemplateLineText(line, TemplateCol::Amount, u8(c.typed)));
+        EXPECT_EQ(line.amount, c.amount) << c.typed;
     }
 }
 

@@ -882,6 +882,56 @@ TEST_F(TemplateSheetTest, ClosingAsksBeforeDroppingAnEditedTemplate)
     }
 }
 
+// Closing asks when the template's lines differ from those it began with,
+// whatever the cells showed: an amount typed again in another form is no
+// change, committed or still open in its cell; a department of another code
+// under the same name is one, though the row shows as before.
+TEST_F(TemplateSheetTest, ClosingAsksWhenTheLinesChangedNotTheirShownTexts)
+{
+    store->execute(QStringLiteral("insert into hiscomm.dbo.dept_dict (dept_code, dept_name, input_code, clinic_attr)"
+                                  " values ('0399', ?, 'NKYE', '0')"),
+                   {GetDeptName(QStringLiteral("0301"))});
+    struct Case {
+        const char* name;
+        int col;
+        const char* typed;
+        bool confirmed;  // Enter pressed; else the cell is left open
+        bool asks;
+    };
+    const Case cases[] = {
+        {"2 typed again as 2.0", Amount, "2.0", true, false},
+        {"2 typed again as 2e0, left open", Amount, "2e0", false, false},
+        {"another amount", Amount, "3", true, true},
+        {"another amount, left open", Amount, "3", false, true},
+        {"a department of another code, the same name", Dept, "NKYE", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        click(2);
+        ASSERT_EQ(cell(1, Amount), "2");
+        const QString deptShown = cell(1, Dept);
+        sheet->mnuEditLab_Click();
+        if (c.confirmed) {
+            ASSERT_TRUE(type(1, c.col, u8(c.typed)));
+        } else {
+            clickCell(&grid(), 1, c.col);
+            typeToFocus(u8(c.typed));
+            ASSERT_TRUE(grid().isEditing());
+        }
+        // The cell shows the line as it holds it.
+        if (c.confirmed && c.col == Amount) {
+            EXPECT_EQ(cell(1, Amount), CStr(QVariant(Val(u8(c.typed)))));
+        }
+        EXPECT_EQ(cell(1, Dept), deptShown);
+        ui.clear();
+        ui.queueAnswer(vbYes);
+        sheet->close();
+        EXPECT_EQ(ui.shown.size(), c.asks ? 1u : 0u) << ui.texts().join('/').toStdString();
+        EXPECT_FALSE(sheet->isVisible());
+    }
+}
+
 TEST_F(TemplateSheetTest, EnterMovesThroughTheRowAndPastTheLastRowAddsOne)
 {
     click(2);
