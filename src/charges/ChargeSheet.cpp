@@ -6,6 +6,7 @@
 #include "core/ErrorReporter.h"
 #include "core/MoneyChecks.h"
 #include "core/SharedRecords.h"
+#include "core/TypedQuantity.h"
 #include "db/Recordset.h"
 #include "platform/StoredValues.h"
 #include "platform/UiServices.h"
@@ -27,18 +28,18 @@ const QString kSheetTitle = QStringLiteral("计价单");
 const QColor kRed(255, 0, 0);
 const QColor kLightCyan(192, 255, 255);
 
-// Money typed or written as text: none when empty, 0 when no number.
-std::optional<Currency> moneyOf(const QString& text)
+// Money typed or written as text into a charge: none when empty; a text
+// the typed price's reader refuses leaves the charge's money as it was,
+// never 0 in its place.
+void takeMoney(std::optional<Currency>& money, const QString& text, bool negativeAllowed)
 {
-    if (text.trimmed().isEmpty())
-        return std::nullopt;
-    if (!IsNumeric(text))
-        return Currency();
-    try {
-        return Currency::fromString(text);
-    } catch (const AppError&) {
-        return Currency();
+    if (text.trimmed().isEmpty()) {
+        money.reset();
+        return;
     }
+    const PriceReading read = readTypedPrice(text, negativeAllowed);
+    if (read.fault == PriceFault::None)
+        money = read.value;
 }
 
 std::optional<BillQuantity> quantityOf(const QString& text)
@@ -78,9 +79,9 @@ bool takeChargeText(EnteredCharge& c, int col, const QString& text)
     case ColItemName: c.itemName = text; break;
     case ColSpec: c.itemSpec = text; break;
     case ColUnits: c.units = text; break;
-    case ColPrice: c.price = moneyOf(text); break;
+    case ColPrice: takeMoney(c.price, text, false); break;
     case ColQuantity: c.quantity = quantityOf(text); break;
-    case ColCharges: c.charges = moneyOf(text); break;
+    case ColCharges: takeMoney(c.charges, text, true); break;
     case ColPerformedName: c.performedName = text; break;
     case ColOrderedName: c.orderedName = text; break;
     case ColOperator: c.operatorName = text; break;
@@ -89,7 +90,7 @@ bool takeChargeText(EnteredCharge& c, int col, const QString& text)
         c.itemNo = text.trimmed().isEmpty() ? std::nullopt : std::optional<qint32>(itemNoOf(text));
         break;
     case ColItemCode: c.itemCode = text; break;
-    case ColCosts: c.costs = moneyOf(text); break;
+    case ColCosts: takeMoney(c.costs, text, true); break;
     case ColOrderedBy: c.orderedBy = text; break;
     case ColPerformedBy: c.performedBy = text; break;
     case ColClassCode: c.classCode = text; break;

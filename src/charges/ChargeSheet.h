@@ -91,9 +91,10 @@ struct EnteredCharge
 // places, which the account charges it by too; none when it cannot be held.
 std::optional<BillQuantity> chargeQuantity(double quantity);
 // A text typed or written into a cell of an entered charge's row, taken into
-// the charge as the save sends it. A price or an amount that is no number
-// is 0; a quantity is the single the server is sent, to four places, and
-// none when it cannot be held. False for the columns a charge keeps nothing
+// the charge as the save sends it. A price or an amount is read as a typed
+// price is (readTypedPrice; an amount may be below 0): one it refuses
+// leaves the charge's as it was. A quantity is the single the server is
+// sent, to four places, and none when it cannot be held. False for the columns a charge keeps nothing
 // of (13, 14, 21, 22).
 bool takeChargeText(EnteredCharge& charge, int col, const QString& text);
 // A cell of an entered charge's row, by the sheet's columns.

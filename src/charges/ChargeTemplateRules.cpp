@@ -1,11 +1,11 @@
 #include "charges/ChargeTemplateRules.h"
 
 #include "core/Dictionaries.h"
+#include "core/TypedQuantity.h"
 #include "platform/AppError.h"
 #include "platform/Currency.h"
 #include "platform/FlexGridOps.h"
 #include "platform/VbValue.h"
-#include "servers/MoneyRange.h"
 
 #include <iterator>
 #include <optional>
@@ -55,24 +55,6 @@ QString templateMoneyText(Currency amount)
     return Format(QVariant::fromValue(amount), QStringLiteral("0.00"));
 }
 
-namespace {
-
-// A price's leading number as money; nullopt past the money the accounts
-// keep, since a template's price becomes the price of the lines charged.
-std::optional<Currency> typedPrice(const QString& text)
-{
-    try {
-        const Currency price = Currency::fromLeadingNumber(text);
-        if (price > moneyLimit() || price < -moneyLimit())
-            return std::nullopt;
-        return price;
-    } catch (const AppError&) {
-        return std::nullopt;
-    }
-}
-
-}  // namespace
-
 QString templateLineText(const TemplateLine& line, int col)
 {
     switch (col) {
@@ -84,7 +66,7 @@ QString templateLineText(const TemplateLine& line, int col)
     case TemplateCol::Unit: return line.itemUnit;
     case TemplateCol::ClassCode: return line.classCode;
     case TemplateCol::Price: return shownPrice(line.price);
-    case TemplateCol::Amount: return line.amount;
+    case TemplateCol::Amount: return line.amount ? CStr(QVariant(*line.amount)) : QString();
     case TemplateCol::Dept: return line.deptName;
     case TemplateCol::DeptCode: return line.deptCode;
     default: return QString();
@@ -101,8 +83,20 @@ bool takeTemplateLineText(TemplateLine& line, int col, const QString& text)
     case TemplateCol::Code: line.itemCode = text; break;
     case TemplateCol::Unit: line.itemUnit = text; break;
     case TemplateCol::ClassCode: line.classCode = text; break;
-    case TemplateCol::Price: line.price = typedPrice(text).value_or(Currency()); break;
-    case TemplateCol::Amount: line.amount = text; break;
+    case TemplateCol::Price:
+        if (Trim(text).isEmpty())
+            line.price = Currency();
+        else if (const PriceReading read = readTypedPrice(text); read.fault == PriceFault::None)
+            line.price = read.value;
+        break;
+    case TemplateCol::Amount:
+        // Any number a bill line holds: the save leaves out, and tells, a
+        // line of 0 or less.
+        if (Trim(text).isEmpty())
+            line.amount.reset();
+        else if (const QuantityReading read = readTypedQuantity(text, true); read.fault == QuantityFault::None)
+            line.amount = read.value;
+        break;
     case TemplateCol::Dept: line.deptName = text; break;
     case TemplateCol::DeptCode: line.deptCode = text; break;
     default: return false;
@@ -146,15 +140,13 @@ bool takePickerItemText(PickerItem& item, int col, const QString& text)
     return lineCol >= 0 && takeTemplateLineText(item.line, lineCol, text);
 }
 
-bool templatePriceHeld(const QString& text) { return typedPrice(text).has_value(); }
-
 void clearTemplateItem(TemplateLine& line)
 {
     for (QString* part : {&line.itemName, &line.itemCode, &line.itemSpec, &line.itemUnit, &line.deptName,
                           &line.deptCode})
         part->clear();
     line.price = Currency();
-    line.amount = QStringLiteral("1");
+    line.amount = 1;
 }
 
 TemplateItems templateItemsOf(const std::vector<TemplateLine>& lines, QStringList* notStored)
@@ -162,7 +154,7 @@ TemplateItems templateItemsOf(const std::vector<TemplateLine>& lines, QStringLis
     TemplateItems items;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const TemplateLine& line = lines[i];
-        const double amount = Val(line.amount);
+        const double amount = line.amount.value_or(0);
         if (Trim(line.itemCode).isEmpty())
             continue;
         if (!(amount > 0)) {

@@ -46,27 +46,30 @@ struct TemplateLine {
     QString itemUnit;
     QString classCode;
     Currency price;
-    QString amount;      // as read (CStr of the stored amount) or typed
+    // As read, or as typed (readTypedQuantity); none: not entered.
+    std::optional<double> amount;
     QString deptName;    // 执行科室
     QString deptCode;
+
+    bool operator==(const TemplateLine&) const = default;
 };
 
 // A cell of the maintenance grid (TemplateCol) of a line; the price with
-// the places the price list keeps (shownPrice).
+// the places the price list keeps (shownPrice), the amount as CStr shows
+// the number (blank when none).
 QString templateLineText(const TemplateLine& line, int col);
-// A text typed or written into a cell of the line, taken into it; a price
-// as its leading number, 0 when the text starts with none. False for a
-// column the line keeps nothing of.
+// A text typed or written into a cell of the line, taken into it: a price
+// as a typed price is read (readTypedPrice; blank is 0), an amount as a
+// typed quantity (readTypedQuantity; blank is none); a text either reader
+// refuses leaves the line's as it was. False for a column the line keeps
+// nothing of.
 bool takeTemplateLineText(TemplateLine& line, int col, const QString& text);
-// A price text as a line takes it: false when its leading number is past
-// the money the accounts keep (servers/MoneyRange.h), which no line can hold.
-bool templatePriceHeld(const QString& text);
 // The line without its item (name, 规格, code, unit, department): price 0,
 // amount 1, its class kept.
 void clearTemplateItem(TemplateLine& line);
 
-// The items a save hands to the rules server: every line whose amount (its
-// leading number) is above 0 and that names an item code, in order. A line
+// The items a save hands to the rules server: every line whose amount is
+// above 0 and that names an item code, in order. A line
 // that names an item and is left out for its amount goes to `notStored`,
 // as the line that tells the nurse so, by its grid row ("第2行 拆线:
 // 数量不大于0"); a blank line is no item and is not told.

@@ -7,7 +7,6 @@
 #include "core/PinyinInput.h"
 #include "platform/FlexGrid.h"
 #include "platform/Keys.h"
-#include "platform/TypedNumber.h"
 #include "platform/VbValue.h"
 #include "servers/ItemRecords.h"
 
@@ -105,10 +104,17 @@ void ChargeEntryGrid::validateEdit(int row, int col, bool& cancel)
             cancel = !validateItem(row, typed);
         } else if (col == c.department && col >= 0) {
             cancel = !validateDepartment(row, typed);
-        } else if (col == c.price && col >= 0 && !Trim(typed).isEmpty() && !typedNumber(typed)) {
-            // A price is read as the number the nurse sees, or not at all.
-            showRefusal(hasDigitGrouping(typed) ? QStringLiteral("单价不能用逗号分位") : QStringLiteral("单价必须是数字"));
-            cancel = true;
+        } else if (col == c.price && col >= 0 && !Trim(typed).isEmpty()) {
+            // A price is read as the number the nurse sees, or not at all;
+            // the cell takes it as the line keeps it (four places), so that
+            // what is shown is what is charged and sent.
+            const PriceReading read = readTypedPrice(typed);
+            if (read.fault != PriceFault::None) {
+                showRefusal(priceRefusedHint(read.fault));
+                cancel = true;
+            } else {
+                grid_->setEditText(read.value.toString());
+            }
         }
     });
     if (!ran)

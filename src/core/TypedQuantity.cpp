@@ -3,6 +3,7 @@
 #include "platform/AppError.h"
 #include "platform/TypedNumber.h"
 #include "servers/InpBilling.h"
+#include "servers/MoneyRange.h"
 
 #include <cmath>
 
@@ -42,4 +43,51 @@ QString quantityRefusedHint(const QString& kept, QuantityFault fault, bool nonPo
         break;
     }
     return why + QStringLiteral("，本行仍按原数量%1计").arg(kept.isEmpty() ? QStringLiteral("(空)") : kept);
+}
+
+namespace {
+
+PriceReading refusedPrice(PriceFault fault)
+{
+    PriceReading read;
+    read.fault = fault;
+    return read;
+}
+
+}  // namespace
+
+PriceReading readTypedPrice(const QString& typed, bool negativeAllowed)
+{
+    const std::optional<DecimalNumber> number = typedDecimal(typed);
+    if (!number)
+        return refusedPrice(hasDigitGrouping(typed) ? PriceFault::Grouped : PriceFault::NotANumber);
+    if (number->negative && !number->isZero() && !negativeAllowed)
+        return refusedPrice(PriceFault::Negative);
+    Currency value;
+    try {
+        value = Currency::fromDecimal(*number);
+    } catch (const AppError&) {
+        return refusedPrice(PriceFault::TooLarge);
+    }
+    // What a line holds is charged, summed and stored: past the accounts'
+    // range it could never be saved.
+    if (value > moneyLimit() || value < -moneyLimit())
+        return refusedPrice(PriceFault::TooLarge);
+    return {PriceFault::None, value};
+}
+
+QString priceRefusedHint(PriceFault fault)
+{
+    switch (fault) {
+    case PriceFault::TooLarge:
+        return QStringLiteral("单价太大");
+    case PriceFault::Grouped:
+        return QStringLiteral("单价不能用逗号分位");
+    case PriceFault::Negative:
+        return QStringLiteral("单价不能小于0");
+    case PriceFault::NotANumber:
+    case PriceFault::None:
+        break;
+    }
+    return QStringLiteral("单价必须是数字");
 }

@@ -388,7 +388,9 @@ TextArray2D chargeLineArray(const std::vector<ChargeLine>& lines)
         costs(5, k) = line[CostUnits];
         costs(6, k) = CStr(Val(line[CostQuantity]));
         costs(7, k) = QStringLiteral("0");
-        costs(8, k) = CStr(Val(line[CostPrice]));
+        // Exact, as the cell holds it: a double keeps 15 digits, and a
+        // price of twelve whole places would be sent as another.
+        costs(8, k) = Currency::fromLeadingNumber(line[CostPrice]).toString();
     }
     return costs;
 }

@@ -186,5 +186,6 @@ void restoreRouteLines(OrderDraft& draft, const std::vector<LinkedCharge>& route
 
 // Fields 1..8 by line: class code, item code, name, 规格, unit (cell texts as
 // they stand), quantity and price as plain numbers from the cells' leading
-// numbers, and "0". Unallocated when there are no lines.
+// numbers (the price exactly, as money), and "0". Unallocated when there
+// are no lines.
 TextArray2D chargeLineArray(const std::vector<ChargeLine>& lines);

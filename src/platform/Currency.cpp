@@ -36,9 +36,7 @@ Currency Currency::fromDouble(double value)
     return fromRounded(static_cast<long double>(value * double(Scale)));
 }
 
-namespace {
-
-Currency fromDecimal(const DecimalNumber& number)
+Currency Currency::fromDecimal(const DecimalNumber& number)
 {
     const FixedDigits fixed = toFixed(number, 4, Rounding::HalfEven);
     if (fixed.intPart.size() > 15)
@@ -52,8 +50,6 @@ Currency fromDecimal(const DecimalNumber& number)
         raiseOverflow();
     return Currency::fromRaw(qint64(raw));
 }
-
-} // namespace
 
 Currency Currency::fromString(const QString& text)
 {

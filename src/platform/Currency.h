@@ -5,6 +5,8 @@
 #include <compare>
 #include <cstdint>
 
+struct DecimalNumber;
+
 // Money: 64-bit fixed point with four decimals, as the hospital's databases
 // and servers keep it. Never a float in between.
 class Currency
@@ -25,6 +27,9 @@ public:
     // The number at the start of the text, as Val reads it, taken exactly:
     // 0 where there is none; raises overflow (6) out of range.
     static Currency fromLeadingNumber(const QString& text);
+    // An exact decimal number; rounds past four decimals, halves to even;
+    // raises overflow (6) out of range.
+    static Currency fromDecimal(const DecimalNumber& number);
     // Whole units from a 64-bit count; raises overflow (6) out of range, where
     // the constructor above would silently wrap.
     static Currency fromInteger(qint64 units);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/NumericText.h"
+
 #include <QString>
 #include <optional>
 
@@ -12,6 +14,9 @@
 // nurse sees. Too large a number is ±infinity (the caller says it is too
 // large); nullopt when the text is no such number.
 std::optional<double> typedNumber(const QString& text);
+// The same number exactly, as its decimal digits: what money is read from,
+// so that a typed price never passes through a double.
+std::optional<DecimalNumber> typedDecimal(const QString& text);
 
 // Whether the text holds a comma between digits: a number written with
 // thousands separators, which typedNumber refuses.

@@ -44,6 +44,49 @@ TEST(ChargeSheetRules, RowFaultsInTheirOrder)
     }
 }
 
+// A price or an amount written into a charge's row is read as a typed price
+// is, exactly: one the reader refuses leaves the charge's as it was, never 0
+// for the save to refuse as no price. An amount may be below 0 (a
+// reversal's), a price not.
+TEST(ChargeSheetRules, MoneyTextIsTakenAsATypedPriceOrLeftAsItWas)
+{
+    struct Case {
+        int col;
+        const char* text;
+        const char* kept;  // as the row then shows it
+    };
+    const Case cases[] = {
+        {ColPrice, "12.34565", "12.3456"},
+        {ColPrice, "123456789012.3456", "123456789012.3456"},
+        {ColPrice, "200000000000", "200000000000"},
+        {ColPrice, "200000000000.01", "20"},
+        {ColPrice, "1e20", "20"},
+        {ColPrice, "-5", "20"},
+        {ColPrice, "abc", "20"},
+        {ColPrice, "1，000", "20"},
+        {ColPrice, " ", ""},
+        {ColCharges, "-5", "-5"},
+        {ColCharges, "1e20", "20"},
+        {ColCosts, "-200000000000", "-200000000000"},
+        {ColCosts, "-200000000000.01", "20"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " in column " + std::to_string(c.col));
+        EnteredCharge charge;
+        ASSERT_TRUE(takeChargeText(charge, c.col, QStringLiteral("20")));
+        ASSERT_TRUE(takeChargeText(charge, c.col, u8(c.text)));
+        EXPECT_EQ(chargeCellText(charge, c.col).toStdString(), c.kept);
+    }
+    // So a price past the accounts' leaves the row without one, and the save
+    // says so.
+    EnteredCharge charge;
+    takeChargeText(charge, ColClassCode, QStringLiteral("C"));
+    takeChargeText(charge, ColItemCode, QStringLiteral("C0001"));
+    takeChargeText(charge, ColQuantity, QStringLiteral("2"));
+    takeChargeText(charge, ColPrice, QStringLiteral("1e20"));
+    EXPECT_EQ(chargeFault(charge, false).value_or(QString()), u8("行,请输入单价"));
+}
+
 // 应收 and 实收 of a row, each to the cent once.
 TEST(ChargeSheetRules, RowAmountsWithTheFeeRate)
 {

@@ -64,11 +64,13 @@ TEST(TemplateItems, OnlyLinesWithAnItemAndAnAmountAboveZeroAreStored)
 {
     // class code, code, name, amount, price, as typed into the lines' cells
     const std::vector<QStringList> typed = {
-        {"E", "E001", "换药", "3盒", "12.5"},
+        {"E", "E001", "换药", "3", "12.5"},
         {"E", "E002", "拆线", "0", "8"},
         {"E", "", "", "2", "0"},
         {"C", "C001", "血常规", "", "20"},
         {"C", "C002", "尿常规", "0.5", "abc"},
+        // No number as typed: no amount, not 3.
+        {"E", "E003", "导尿", "3盒", "5"},
     };
     const int cols[] = {TemplateCol::ClassCode, TemplateCol::Code, TemplateCol::ItemName, TemplateCol::Amount,
                         TemplateCol::Price};
@@ -82,7 +84,8 @@ TEST(TemplateItems, OnlyLinesWithAnItemAndAnAmountAboveZeroAreStored)
     const TemplateItems items = templateItemsOf(lines, &notStored);
     // Lines that name an item and were left out are told, by their grid
     // row, with the reason; the blank line 3 is no item.
-    EXPECT_EQ(notStored, (QStringList{u8("第2行 拆线: 数量不大于0"), u8("第4行 血常规: 数量不大于0")}));
+    EXPECT_EQ(notStored, (QStringList{u8("第2行 拆线: 数量不大于0"), u8("第4行 血常规: 数量不大于0"),
+                                      u8("第6行 导尿: 数量不大于0")}));
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].itemCode, QStringLiteral("E001"));
     EXPECT_FLOAT_EQ(items[0].amount, 3.0f);
@@ -92,28 +95,55 @@ TEST(TemplateItems, OnlyLinesWithAnItemAndAnAmountAboveZeroAreStored)
 }
 
 // A line's price is shown with the four places the price list keeps, and
-// a typed price is kept to them, its leading number read.
+// a typed price is read as every charge grid reads one (readTypedPrice):
+// kept to those places, or, where the reader refuses it, the line's price
+// left as it was.
 TEST(TemplateLines, APriceIsShownAndTakenWithThePriceListsPlaces)
 {
+    const Currency cent = Currency::fromString(QStringLiteral("0.01"));
     const struct {
-        const char* typed;
+        QString typed;
         const char* shown;
     } cases[] = {
-        {"2.975", "2.9750"},  {"1234.5678", "1234.5678"}, {"12.5", "12.5000"}, {"0", "0.0000"},
-        {"3元", "3.0000"},    {"abc", "0.0000"},           {"", "0.0000"},
+        {"2.975", "2.9750"},
+        {"1234.5678", "1234.5678"},
+        {"12.5", "12.5000"},
+        {"0", "0.0000"},
+        {"", "0.0000"},
+        {"12.34565", "12.3456"},
+        {moneyLimit().toString(), "200000000000.0000"},
+        // Refused: the line keeps its 20.
+        {(moneyLimit() + cent).toString(), "20.0000"},
+        {"1e20", "20.0000"},
+        {"-5", "20.0000"},
+        {"3元", "20.0000"},
+        {"abc", "20.0000"},
     };
     for (const auto& c : cases) {
         TemplateLine line;
-        ASSERT_TRUE(takeTemplateLineText(line, TemplateCol::Price, u8(c.typed)));
-        EXPECT_EQ(templateLineText(line, TemplateCol::Price).toStdString(), c.shown) << c.typed;
-        EXPECT_TRUE(templatePriceHeld(u8(c.typed))) << c.typed;
+        line.price = Currency(20);
+        ASSERT_TRUE(takeTemplateLineText(line, TemplateCol::Price, c.typed));
+        EXPECT_EQ(templateLineText(line, TemplateCol::Price).toStdString(), c.shown) << c.typed.toStdString();
     }
-    EXPECT_FALSE(templatePriceHeld(QStringLiteral("1e20")));
-    // The money the accounts keep, to the cent.
-    const Currency cent = Currency::fromString(QStringLiteral("0.01"));
-    EXPECT_TRUE(templatePriceHeld(moneyLimit().toString()));
-    EXPECT_FALSE(templatePriceHeld((moneyLimit() + cent).toString()));
-    EXPECT_FALSE(templatePriceHeld((-moneyLimit() - cent).toString()));
+}
+
+// An amount is the number a typed quantity is read as: "2.0" is the 2 a
+// line read holds; one refused leaves the line's, none is blank.
+TEST(TemplateLines, AnAmountIsTheNumberTyped)
+{
+    const struct {
+        const char* typed;
+        std::optional<double> amount;
+    } cases[] = {
+        {"2.0", 2}, {"2e0", 2}, {" 0.5 ", 0.5}, {"-1", -1}, {"", std::nullopt},
+        {"abc", 7}, {"1,000", 7}, {"1234567890123", 7},
+    };
+    for (const auto& c : cases) {
+        TemplateLine line;
+        line.amount = 7;
+        ASSERT_TRUE(takeTemplateLineText(line, TemplateCol::Amount, u8(c.typed)));
+        EXPECT_EQ(line.amount, c.amount) << c.typed;
+    }
 }
 
 class TemplateServers : public ChargeTemplateStore

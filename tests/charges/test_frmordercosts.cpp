@@ -22,6 +22,7 @@
 #include "support/FailingConnection.h"
 #include "support/GoldenPages.h"
 #include "support/StoredFaults.h"
+#include "support/TypedPrices.h"
 #include "support/KeyPresses.h"
 #include "support/MouseClicks.h"
 #include "support/QtPrinting.h"
@@ -885,6 +886,27 @@ TEST_F(ChargeSheetWindow, AHandPriceIsChargedInWhicheverOrderItIsTyped)
         ASSERT_EQ(ui.texts(), QStringList{u8("保存成功!共保存1行")});
         EXPECT_EQ(storedLine(Demo::PatientJikun, row), c.shown);
     }
+}
+
+// A hand price typed with keys is taken as the number the nurse typed,
+// kept to four places and shown so, or refused in the hint line saying why:
+// one past what the accounts hold is never taken as 0 for the save to
+// refuse as no price. The save charges what the row shows.
+TEST_F(ChargeSheetWindow, ATypedHandPriceIsTakenAsShownOrRefusedSayingWhy)
+{
+    handPricingSetting("0");
+    activate();
+    loadWithMoney(Currency(1000));
+    const int row = keyInItem("E", "tscl");   // 特殊材料: no price of its own
+    keyIn(QStringLiteral("1"));
+    expectTypedPrices(grid, row, ColPrice, sheet->labHint, ui);
+    const QStringList priced{kLastTypedPrice, "1", "12.35", "12.35"};
+    EXPECT_EQ(shownLine(row), priced);
+    ui.clear();
+    sheet->cbSave->click();
+    ASSERT_EQ(ui.texts(), QStringList{u8("保存成功!共保存1行")});
+    // The account keeps a hand price as what the line comes to per unit.
+    EXPECT_EQ(storedLine(Demo::PatientJikun, row).mid(1), priced.mid(1));
 }
 
 // A row whose 单价 × 数量 comes to less than a cent is refused by the save's

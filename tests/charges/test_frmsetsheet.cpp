@@ -17,6 +17,7 @@
 #include "support/GridShown.h"
 #include "support/KeyPresses.h"
 #include "support/MouseClicks.h"
+#include "support/TypedPrices.h"
 #include "support/TypedQuantities.h"
 #include "support/MessageBoxes.h"
 #include "support/ShownModally.h"
@@ -703,29 +704,17 @@ TEST_F(TemplateSheetTest, RowsEditedAddedAndDeletedAreStoredAsShown)
     EXPECT_EQ(cell(2, Price).toStdString(), "2.9750");
 }
 
-// A price typed over a row's is kept to the price list's four places; one
-// past what money holds is refused in the hint line, the editor left open.
-TEST_F(TemplateSheetTest, ATypedPriceIsKeptToFourPlacesOrRefusedWhenNoLineHoldsIt)
+// A price typed over a row's is kept to the price list's four places, as
+// every charge grid keeps a typed price; one past what the accounts hold, below
+// 0 or no number as typed is refused in the hint line, the editor left open.
+TEST_F(TemplateSheetTest, ATypedPriceIsKeptToFourPlacesOrRefusedSayingWhy)
 {
     click(2);
     sheet->mnuEditLab_Click();
-    const auto focused = [] { return QApplication::focusWidget(); };
-    grid().setFocus();
-    grid().Select(1, Price);
-    typeToFocus(QStringLiteral("1e20"));
-    QTest::keyClick(focused(), Qt::Key_Return);
-    EXPECT_TRUE(grid().isEditing());
-    EXPECT_EQ(sheet->labHint->text(), u8("单价太大"));
-    QTest::keyClick(focused(), Qt::Key_Escape);
-    ASSERT_FALSE(grid().isEditing());
-    grid().Select(1, Price);
-    typeToFocus(QStringLiteral("12.34567"));
-    QTest::keyClick(focused(), Qt::Key_Return);
-    EXPECT_FALSE(grid().isEditing());
-    EXPECT_EQ(cell(1, Price).toStdString(), "12.3457");
+    expectTypedPrices(&grid(), 1, Price, sheet->labHint, ui);
     QTest::mouseClick(sheet->cmdSave, Qt::LeftButton);
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
-    EXPECT_EQ(storedItems("90").value(0).section(u'|', 4, 4).toStdString(), "12.3457");
+    EXPECT_EQ(storedItems("90").value(0).section(u'|', 4, 4).toStdString(), kLastTypedPrice);
 }
 
 // A picked item takes the performing department the charge sheet gives a
@@ -889,6 +878,56 @@ TEST_F(TemplateSheetTest, ClosingAsksBeforeDroppingAnEditedTemplate)
         ui.clear();
         QTest::mouseClick(sheet->Command1, Qt::LeftButton);
         EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+        EXPECT_FALSE(sheet->isVisible());
+    }
+}
+
+// Closing asks when the template's lines differ from those it began with,
+// whatever the cells showed: an amount typed again in another form is no
+// change, committed or still open in its cell; a department of another code
+// under the same name is one, though the row shows as before.
+TEST_F(TemplateSheetTest, ClosingAsksWhenTheLinesChangedNotTheirShownTexts)
+{
+    store->execute(QStringLiteral("insert into hiscomm.dbo.dept_dict (dept_code, dept_name, input_code, clinic_attr)"
+                                  " values ('0399', ?, 'NKYE', '0')"),
+                   {GetDeptName(QStringLiteral("0301"))});
+    struct Case {
+        const char* name;
+        int col;
+        const char* typed;
+        bool confirmed;  // Enter pressed; else the cell is left open
+        bool asks;
+    };
+    const Case cases[] = {
+        {"2 typed again as 2.0", Amount, "2.0", true, false},
+        {"2 typed again as 2e0, left open", Amount, "2e0", false, false},
+        {"another amount", Amount, "3", true, true},
+        {"another amount, left open", Amount, "3", false, true},
+        {"a department of another code, the same name", Dept, "NKYE", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        click(2);
+        ASSERT_EQ(cell(1, Amount), "2");
+        const QString deptShown = cell(1, Dept);
+        sheet->mnuEditLab_Click();
+        if (c.confirmed) {
+            ASSERT_TRUE(type(1, c.col, u8(c.typed)));
+        } else {
+            clickCell(&grid(), 1, c.col);
+            typeToFocus(u8(c.typed));
+            ASSERT_TRUE(grid().isEditing());
+        }
+        // The cell shows the line as it holds it.
+        if (c.confirmed && c.col == Amount) {
+            EXPECT_EQ(cell(1, Amount), CStr(QVariant(Val(u8(c.typed)))));
+        }
+        EXPECT_EQ(cell(1, Dept), deptShown);
+        ui.clear();
+        ui.queueAnswer(vbYes);
+        sheet->close();
+        EXPECT_EQ(ui.shown.size(), c.asks ? 1u : 0u) << ui.texts().join('/').toStdString();
         EXPECT_FALSE(sheet->isVisible());
     }
 }

@@ -452,14 +452,18 @@ TEST(ChargeLineArray, FieldsAsTheOrderServerTakesThem)
     l[CostUnits] = u8("次");
     l[CostQuantity] = u8("2.50次");
     l[CostPrice] = "x";
-    const TextArray2D a = chargeLineArray({l, l});
+    ChargeLine priced = l;
+    // Sixteen digits, which a double would send as 123456789012.346.
+    priced[CostPrice] = "123456789012.3456";
+    const TextArray2D a = chargeLineArray({l, l, priced});
     ASSERT_EQ(a.ubound(1), 8);
-    ASSERT_EQ(a.ubound(2), 2);
+    ASSERT_EQ(a.ubound(2), 3);
     EXPECT_EQ(a(1, 2), "E ");
     EXPECT_EQ(a(3, 1), u8("输液"));
     EXPECT_EQ(a(6, 1), "2.5");
     EXPECT_EQ(a(7, 1), "0");
     EXPECT_EQ(a(8, 1), "0");
+    EXPECT_EQ(a(8, 3), "123456789012.3456");
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "OrdersListSupport.h"
 #include "support/KeyPresses.h"
 #include "support/MouseClicks.h"
+#include "support/TypedPrices.h"
 #include "support/TypedQuantities.h"
 #include "support/MessageBoxes.h"
 #include "support/ShownModally.h"
@@ -1586,6 +1587,51 @@ TEST_F(OrderEditorGrid, ATypedPriceWithThousandsCommasIsRefused)
     EXPECT_FALSE(g->isEditing());
     EXPECT_EQ(g->TextMatrix(2, CostPrice), "1000");
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+}
+
+// A price typed over a line the price list leaves to the nurse (特殊材料, no
+// list price) is taken as the number she typed, kept to four places and
+// shown so, or refused in the hint line saying why, as every charge grid
+// takes a price: none past what the accounts hold, below 0 or other than she
+// sees reaches the save. The save stores the price the line shows.
+TEST_F(OrderEditorGrid, ATypedPriceIsTakenAsShownOrRefusedSayingWhy)
+{
+    showPatient(QStringLiteral("01"));
+    frmOrder& e = openNew();
+    typeNursingOrder(e);
+    e.show();
+    QApplication::setActiveWindow(&e);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+    const ChargeClasses classes = loadChargeClasses();
+    std::size_t digit = 0;
+    while (digit < classes.size() && classes[digit].ClassCode != QLatin1String("E"))
+        ++digit;
+    ASSERT_LT(digit, 9u);
+    FlexGrid* g = e.grdOrderCosts;
+    g->setRow(g->Rows() - 1);
+    QTest::mouseClick(e.cbAdd, Qt::LeftButton);
+    const int row = g->Rows() - 1;
+    g->setFocus();
+    g->Select(row, CostClassName);
+    const auto focused = [] { return QApplication::focusWidget(); };
+    QTest::keyClick(focused(), char('1' + digit));
+    QTest::keyClick(focused(), Qt::Key_Enter, Qt::KeypadModifier);
+    typeToFocus(QStringLiteral("TSCL"));
+    QTest::keyClick(focused(), Qt::Key_Return);
+    ASSERT_EQ(g->TextMatrix(row, CostItemCode), "E0008");
+    ASSERT_TRUE(g->TextMatrix(row, CostPriceEditable) == "1");
+    typeIntoCell(g, row, CostQuantity, QStringLiteral("1"));
+
+    expectTypedPrices(g, row, CostPrice, e.labHint1, ui);
+    QTest::mouseClick(e.cbSave, Qt::LeftButton);
+    ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    EXPECT_EQ(CCur(scalar("select price from ordadm.dbo.order_costs where patient_id = ? and order_no = ?"
+                          " and item_code = 'E0008'",
+                          {list->patientId(), e.Orderno}))
+                  .toString()
+                  .toStdString(),
+              kLastTypedPrice);
+    e.hide();
 }
 
 // ---- saving -----------------------------------------------------------------

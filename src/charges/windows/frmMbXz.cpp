@@ -119,7 +119,7 @@ void frmMbXz::SetLabItemList(const QString& name, const QString& key)
             line.itemUnit = row.Text(Field::Unit);
             const quint64 noted = StoredValueFaults::notedCount();
             const double amount = row.Dbl(Field::Amount);
-            line.amount = CStr(QVariant(amount));
+            line.amount = amount;
             const Currency price = row.Cur(Field::Price);
             if (StoredValueFaults::notedCount() == noted)
                 item.total = storedWorth([&] { return row.place(Field::Price); }, price, amount);
@@ -256,7 +256,7 @@ void frmMbXz::cmdOK_Click()
             charge.itemSpec = picked.itemSpec;
             charge.units = listed.Fields("units").Text();
             charge.price = price;
-            charge.quantity = ChargeSheet::chargeQuantity(Val(picked.amount));
+            charge.quantity = ChargeSheet::chargeQuantity(picked.amount.value_or(0));
             charge.handPriced = price == Currency();
             charge.operatorName = gUser.UserName;
             charge.orderedBy = PatDeptcode;

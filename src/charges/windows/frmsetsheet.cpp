@@ -214,14 +214,13 @@ frmsetsheet::frmsetsheet(QWidget* parent) : ChargeTemplateWindow(QStringLiteral(
         const QuantityReading read = readTypedQuantity(typed, true);
         if (read.fault == QuantityFault::None || Trim(typed).isEmpty())
             return true;
-        showStoredText(labHint, quantityRefusedHint(line(row).amount, read.fault, true));
+        showStoredText(labHint, quantityRefusedHint(templateLineText(line(row), TemplateCol::Amount), read.fault, true));
         return false;
     };
     itemEntry = new ChargeEntryGrid(vfgLabItems, options, owner);
 
     // After the entry's own checks: a name the price list did not fill
-    // empties its row; a cleared department takes its code with it; a price
-    // past what money holds is refused, as no line can keep it.
+    // empties its row; a cleared department takes its code with it.
     connect(vfgLabItems, &FlexGrid::ValidateEdit, this, [this](int row, int col, bool& cancel) {
         guarded([&] {
             if (col == TemplateCol::ItemName && !cancel && !CheckOutpClass(row)) {
@@ -231,10 +230,6 @@ frmsetsheet::frmsetsheet(QWidget* parent) : ChargeTemplateWindow(QStringLiteral(
             else if (col == TemplateCol::Dept && vfgLabItems->EditText().isEmpty()) {
                 line(row).deptCode.clear();
                 lineChanged(row);
-            }
-            else if (col == TemplateCol::Price && !cancel && !templatePriceHeld(vfgLabItems->EditText())) {
-                showStoredText(labHint, QStringLiteral("单价太大"));
-                cancel = true;
             }
         });
     });
@@ -336,7 +331,7 @@ void frmsetsheet::SetLabItemList(const QString& name, const QString& key)
             item.itemSpec = row.Text(ItemField::Spec);
             item.itemUnit = row.Text(ItemField::Unit);
             const double amount = row.Dbl(ItemField::Amount);
-            line.amount = CStr(QVariant(amount));
+            line.amount = amount;
             item.amount = float(amount);
             item.price = row.Cur(ItemField::Price);
             item.performed = row.Text(ItemField::Performed);
@@ -463,7 +458,7 @@ void frmsetsheet::mnuAddLab_Click()
     LastTempleNo.clear();
     tvTreeView->setCurrentRow(-1);
     tvTreeView->clearSelection();
-    begunWith_ = shownTemplate();
+    begunWith_ = templateNow();
 }
 
 bool frmsetsheet::blockedByNewTemplate()
@@ -485,7 +480,7 @@ void frmsetsheet::mnuEditLab_Click()
     passOver([this] { setEditingState(kEditing); });
     LastTempleNo.clear();
     passOver([this] { txtLab[HeaderBox::Name]->setFocus(); });
-    begunWith_ = shownTemplate();
+    begunWith_ = templateNow();
 }
 
 void frmsetsheet::emptyTemplate()
@@ -589,21 +584,21 @@ void frmsetsheet::mnuDeleteLab_Click()
 
 void frmsetsheet::Command1_Click() { close(); }
 
-QStringList frmsetsheet::shownTemplate() const
+frmsetsheet::TemplateEdit frmsetsheet::templateNow() const
 {
-    QStringList shown;
+    TemplateEdit now;
     for (int box = 0; box < 3; ++box)
-        shown << txtLab[box]->text() << tag(box);
+        now.header << txtLab[box]->text() << tag(box);
+    now.lines = lines_->rows();
     const FlexGrid& g = *vfgLabItems;
-    for (int r = 1; r < g.Rows(); ++r)
-        for (int c = 0; c < g.Cols(); ++c)
-            shown << (g.isEditing() && r == g.editRow() && c == g.editCol() ? g.EditText() : g.TextMatrix(r, c));
-    return shown;
+    if (g.isEditing() && g.editRow() >= 1 && g.editRow() <= int(now.lines.size()))
+        takeTemplateLineText(now.lines[std::size_t(g.editRow() - 1)], g.editCol(), g.EditText());
+    return now;
 }
 
 bool frmsetsheet::mayDropChanges()
 {
-    if (!editing() || shownTemplate() == begunWith_)
+    if (!editing() || templateNow() == begunWith_)
         return true;
     // No is the default: Enter pressed by habit keeps the work.
     return MsgBox(QStringLiteral("模板尚未保存，确实要放弃所做的修改吗？"), vbYesNo | vbQuestion | vbDefaultButton2,

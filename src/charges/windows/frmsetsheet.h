@@ -93,8 +93,17 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // The header and the rows as shown (an open cell's text included).
-    QStringList shownTemplate() const;
+    // What adding or editing changes: the header's boxes (texts and codes)
+    // and the lines.
+    struct TemplateEdit
+    {
+        QStringList header;
+        std::vector<TemplateLine> lines;
+        bool operator==(const TemplateEdit&) const = default;
+    };
+    // The template as it stands now, an open cell's text taken into its
+    // line as the line would take it.
+    TemplateEdit templateNow() const;
     // True when nothing was changed since adding or editing began, or the
     // nurse agrees to drop the changes.
     bool mayDropChanges();
@@ -134,6 +143,6 @@ private:
     // The shown template as it was read, which a save expects to find.
     std::unique_ptr<TemplateState> readAs_;
     QString oldClass_;
-    // The template as shown when adding or editing began.
-    QStringList begunWith_;
+    // The template when adding or editing began.
+    TemplateEdit begunWith_;
 };
