@@ -58,6 +58,14 @@ QLineEdit* namedLineEdit(QWidget* parent, const char* name)
     return box;
 }
 
+QLineEdit* readOnlyBox(QWidget* parent, const char* name)
+{
+    QLineEdit* box = namedLineEdit(parent, name);
+    box->setReadOnly(true);
+    box->setFocusPolicy(Qt::ClickFocus);
+    return box;
+}
+
 QLabel* buddyLabel(const QString& text, QWidget* buddy, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);

@@ -19,6 +19,11 @@ class QWidget;
 
 // A text box with its object name.
 QLineEdit* namedLineEdit(QWidget* parent, const char* name);
+// A box that only shows (a patient's facts, a header's amounts) with its
+// object name: it cannot be typed into and Tab passes it by, but its text
+// reads as the others' do (a disabled box greys it) and a click or its
+// label's Alt letter reaches it, to select and copy it.
+QLineEdit* readOnlyBox(QWidget* parent, const char* name);
 // A captioned control (a button, an option, a check box) with its object
 // name; the caller includes the control's header.
 template <class Control>

@@ -389,19 +389,35 @@ WorkloadTable::Row WorkloadTable::sumRow(RowKind kind, const QString& caption, c
     row.kind = kind;
     row.cells.resize(size_t(cols_));
     row.cells[ColDeptName] = caption;
-    Currency drug;
     for (int c = 3; c < cols_; ++c) {
         // A department's shares are worked out below, not summed; the grand
         // total's are replaced the same way.
         if (kind == RowKind::DeptSubtotal && !isSummedCol(c))
             continue;
         row.cells[size_t(c)] = money2(sums[size_t(c)]);
-        if (kinds_ != FeeKinds::Both && c <= lastClassCol() && isDrugCol(c))
-            drug += sums[size_t(c)];
     }
     if (kinds_ != FeeKinds::Both)
-        computeRowShares(row, drug);
+        computeRowShares(row, drugSum(sums));
     return row;
+}
+
+Currency WorkloadTable::drugSum(const std::vector<Currency>& sums) const
+{
+    Currency drug;
+    for (int c = 3; c <= lastClassCol(); ++c)
+        if (isDrugCol(c))
+            drug += sums[size_t(c)];
+    return drug;
+}
+
+bool WorkloadTable::hasTotal(int col) const
+{
+    if (grandTotal_.empty() || col <= ColDoctor || col >= cols_)
+        return false;
+    // A share is the drugs' part of an amount: none without drugs.
+    if (col == firstShareCol() || col == secondShareCol())
+        return drugSum(grandTotal_) != Currency();
+    return grandTotal_[size_t(col)] != Currency();
 }
 
 void WorkloadTable::addSubtotals()
@@ -430,6 +446,7 @@ void WorkloadTable::addSubtotals()
         result.push_back(sumRow(RowKind::DeptSubtotal, group + QStringLiteral("合计"), sums));
     result.push_back(sumRow(RowKind::GrandTotal, QStringLiteral("总计"), grand));
     rows_ = std::move(result);
+    grandTotal_ = std::move(grand);
 }
 
 void WorkloadTable::finish(const std::function<QString(const QString&)>& deptName)

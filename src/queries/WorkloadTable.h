@@ -105,6 +105,10 @@ public:
     // code reads "<code>:已不在的科室"), the sort, department subtotals and
     // the grand total as the last row. Only when result rows exist.
     void finish(const std::function<QString(const QString&)>& deptName);
+    // Whether the grand total's amount, count or share in the column is
+    // other than 0: a column without one stays off the paper. False before
+    // finish made the total, and for the name columns.
+    bool hasTotal(int col) const;
 
 private:
     struct Row
@@ -121,6 +125,8 @@ private:
     void computeRowShares(Row& row, Currency drugSum) const;
     void computeShares();
     void sortResults();
+    // The drug classes' part of a row's sums by column (one kind only).
+    Currency drugSum(const std::vector<Currency>& sums) const;
     // A subtotal or total row of the sums by column, with its shares.
     Row sumRow(RowKind kind, const QString& caption, const std::vector<Currency>& sums) const;
     void addSubtotals();
@@ -129,6 +135,8 @@ private:
     FeeKinds kinds_;
     int cols_ = 0;
     std::vector<Row> rows_;
+    // The grand total's sums by column; empty until finish made it.
+    std::vector<Currency> grandTotal_;
 };
 
 // A cell's amount: the leading number of its text as money, 0 when empty.

@@ -40,21 +40,6 @@ QString text(const QVariant& v)
     return v.isValid() && !v.isNull() ? CStr(v) : QString();
 }
 
-// The rows of the run's list, for the main-order tick test.
-class RowList : public TickList
-{
-public:
-    explicit RowList(const std::vector<RunRow>& rows) : rows_(rows) {}
-    int rows() const override { return int(rows_.size()) + 1; }
-    bool ticked(int row) const override { return rows_[size_t(row - 1)].ticked; }
-    void setTicked(int, bool) override {}
-    QString orderNoCell(int row) const override { return rows_[size_t(row - 1)].orderNoCell; }
-    QString subNoCell(int row) const override { return rows_[size_t(row - 1)].subNoCell; }
-
-private:
-    const std::vector<RunRow>& rows_;
-};
-
 // One template order, its fields by name, and the row's messages.
 class TemplateRecord
 {
@@ -335,7 +320,8 @@ LinePriced priceLine(const LineInput& line, const QString& chargeType, const std
     return {line.linePrice == 0 ? 1.0 : line.linePrice * feeRate(), line.lineAmount};
 }
 
-RunResult runImport(const RunContext& c, const std::vector<RunRow>& rows, const ShowEntered& show)
+RunResult runImport(const RunContext& c, std::span<const TemplateList::TemplateLine> lines,
+                    const std::vector<int>& knownImports, const ShowEntered& show)
 {
     RunResult result;
     Servers s;
@@ -348,20 +334,20 @@ RunResult runImport(const RunContext& c, const std::vector<RunRow>& rows, const 
         result.stoppedBy = currentError();
         return result;
     }
-    const RowList list(rows);
-    for (int row = 1; row <= int(rows.size()); ++row) {
-        const RunRow& r = rows[size_t(row - 1)];
-        if (!r.ticked)
+    for (int row = 1; row <= int(lines.size()); ++row) {
+        const TemplateList::TemplateLine& line = lines[size_t(row - 1)];
+        if (!line.ticked)
             continue;
-        const qint16 orderNo = cellNumber(r.orderNoCell);
-        const qint16 subNo = cellNumber(r.subNoCell);
+        const qint16 orderNo = TemplateList::lineNumber(line.orderNo);
+        const qint16 subNo = TemplateList::lineNumber(line.subNo);
+        const int known = row <= int(knownImports.size()) ? knownImports[size_t(row - 1)] : 0;
         if (isImportedOrderNo(orderNo, subNo))
             continue;
         QString orderText;
         try {
             qint16 mainOrderNo = 0;
             if (subNo >= 2) {
-                if (!isMainOrderTicked(list, orderNo, row))
+                if (!isMainOrderTicked(lines, orderNo, row - 1))
                     throw RowRefused{QStringLiteral("第%1行：子医嘱的主医嘱没有选定。").arg(row) + Crlf};
                 if (!GetImportedOrderNo(orderNo, mainOrderNo))
                     throw RowRefused{QStringLiteral("第%1行：子医嘱的主医嘱还没导入。").arg(row) + Crlf};
@@ -453,7 +439,7 @@ RunResult runImport(const RunContext& c, const std::vector<RunRow>& rows, const 
 
             std::optional<StoredOrderNumbers> stored;
             try {
-                stored = enterImportedOrder(*s.rule, a, {c.templateNo, orderNo, subNo, r.knownImports});
+                stored = enterImportedOrder(*s.rule, a, {c.templateNo, orderNo, subNo, known});
             } catch (const ImportedMeanwhile& e) {
                 order.refuse(e.Description);
             }

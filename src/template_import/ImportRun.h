@@ -2,6 +2,7 @@
 
 #include "order_rules/OrderQuantities.h"
 #include "order_rules/OrderSave.h"
+#include "order_rules/TemplateOrderList.h"
 #include "servers/ItemRecords.h"
 #include "platform/AppError.h"
 
@@ -10,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 class QVariant;
@@ -18,16 +20,6 @@ class QVariant;
 // patient, row by row, each checked first; the failures collected into one
 // message.
 namespace TemplateImport {
-
-// One row of the template order list as the run reads it (row counts from 1).
-struct RunRow {
-    bool ticked = false;
-    QString orderNoCell;
-    QString subNoCell;
-    // How many imports of the row's template order the store held for the
-    // visit when the nurse chose to enter it (again).
-    int knownImports = 0;
-};
 
 // What the import window holds for the run.
 struct RunContext {
@@ -60,13 +52,17 @@ struct RunResult {
 // it could not be shown. The order is recorded as imported before.
 using ShowEntered = std::function<bool(const EnteredOrder&)>;
 
-// The rows from top to bottom: a row already recorded as imported is passed
-// over, so a second run of the same rows enters nothing (the window asks
-// beforehand about rows the store holds as imported, and records those the
-// nurse does not want entered again). A refused row adds
-// its message and the run goes on; a failure numbered -1 too; any other
-// failure ends the run (stoppedBy), and what was entered stays.
-RunResult runImport(const RunContext& context, const std::vector<RunRow>& rows, const ShowEntered& show);
+// The ticked lines of the template order list, from top to bottom (row r of
+// the messages is lines[r - 1]): a line already recorded as imported is
+// passed over, so a second run of the same lines enters nothing (the window
+// asks beforehand about lines the store holds as imported, and records those
+// the nurse does not want entered again). knownImports holds, line by line,
+// how many imports of its template order the store held for the visit when
+// the nurse chose to enter it (again); a line past its end, none. A refused
+// line adds its message and the run goes on; a failure numbered -1 too; any
+// other failure ends the run (stoppedBy), and what was entered stays.
+RunResult runImport(const RunContext& context, std::span<const TemplateList::TemplateLine> lines,
+                    const std::vector<int>& knownImports, const ShowEntered& show);
 
 // One import of a template order into the patient's visit, as the store
 // records it: the template order and the order it became.

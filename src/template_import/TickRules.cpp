@@ -1,47 +1,40 @@
 #include "template_import/TickRules.h"
 
-#include "platform/VbValue.h"
-
-#include <cmath>
-
 namespace TemplateImport {
 
-qint16 cellNumber(const QString& text)
-{
-    const double n = std::nearbyint(Val(text));
-    if (n < -32768 || n > 32767)
-        return 0;
-    return qint16(n);
-}
+using TemplateList::lineNumber;
+using TemplateList::TemplateLine;
 
-bool isMainOrderTicked(const TickList& list, qint16 orderNo, int lastRow)
+bool isMainOrderTicked(std::span<const TemplateLine> lines, qint16 orderNo, int last)
 {
-    for (int r = 1; r <= lastRow && r < list.rows(); ++r)
-        if (cellNumber(list.orderNoCell(r)) == orderNo && cellNumber(list.subNoCell(r)) == 1 && list.ticked(r))
+    for (int i = 0; i <= last && i < int(lines.size()); ++i) {
+        const TemplateLine& line = lines[size_t(i)];
+        if (line.ticked && lineNumber(line.orderNo) == orderNo && lineNumber(line.subNo) == 1)
             return true;
+    }
     return false;
 }
 
-void toggleTick(TickList& list, int row)
+std::vector<bool> toggledTicks(std::span<const TemplateLine> lines, int clicked)
 {
-    if (row < 1 || row >= list.rows())
-        return;
-    const qint16 sub = cellNumber(list.subNoCell(row));
-    if (list.ticked(row)) {
-        list.setTicked(row, false);
+    std::vector<bool> ticks;
+    ticks.reserve(lines.size());
+    for (const TemplateLine& line : lines)
+        ticks.push_back(line.ticked);
+    if (clicked < 0 || clicked >= int(lines.size()))
+        return ticks;
+    const TemplateLine& line = lines[size_t(clicked)];
+    const qint16 sub = lineNumber(line.subNo);
+    if (line.ticked) {
+        ticks[size_t(clicked)] = false;
         if (sub == 1)
-            for (int r = row + 1; r < list.rows() && cellNumber(list.subNoCell(r)) >= 2; ++r)
-                list.setTicked(r, false);
-        return;
+            for (size_t i = size_t(clicked) + 1; i < lines.size() && lineNumber(lines[i].subNo) >= 2; ++i)
+                ticks[i] = false;
+        return ticks;
     }
-    if (sub < 2 || isMainOrderTicked(list, cellNumber(list.orderNoCell(row)), row))
-        list.setTicked(row, true);
-}
-
-void tickAll(TickList& list)
-{
-    for (int r = 1; r < list.rows(); ++r)
-        list.setTicked(r, true);
+    if (sub < 2 || isMainOrderTicked(lines, lineNumber(line.orderNo), clicked))
+        ticks[size_t(clicked)] = true;
+    return ticks;
 }
 
 }  // namespace TemplateImport

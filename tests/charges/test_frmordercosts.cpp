@@ -10,7 +10,6 @@
 #include "core/Dictionaries.h"
 #include "core/SharedRecords.h"
 #include "core/SysParams.h"
-#include "platform/AppPaths.h"
 #include "platform/FlexGrid.h"
 #include "platform/Keys.h"
 #include "platform/PrintSurface.h"
@@ -18,6 +17,7 @@
 #include "platform/VbValue.h"
 #include "printing/FrmPrintPre.h"
 #include "servers/PickerServices.h"
+#include "support/ProgramFolderTest.h"
 #include "support/WardWorkstation.h"
 #include "support/FailingConnection.h"
 #include "support/GoldenPages.h"
@@ -37,7 +37,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
 #include <QApplication>
@@ -57,14 +56,13 @@ const QString kBedBelowStop = QStringLiteral("06");
 const QString kBedSettled = QStringLiteral("08");
 const QString kBedJikun = QStringLiteral("09");
 
-class ChargeSheetWindow : public WardWorkstationTest
+class ChargeSheetWindow : public ProgramFolderTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(programDir.isValid());
-        setProgramFolderForTests(programDir.path());
-        WardWorkstationTest::SetUp();
+        ProgramFolderTest::SetUp();
+        loadWardWorkstation();
         gSysParam.Alert_Limit = Currency(Demo::AlertLimit);
         gSysParam.Stop_Limit = Currency(Demo::StopLimit);
         gLaunch.CostOperator = Demo::OperatorName;
@@ -77,8 +75,7 @@ protected:
     void TearDown() override
     {
         sheet.reset();
-        setProgramFolderForTests(QString());
-        WardWorkstationTest::TearDown();
+        ProgramFolderTest::TearDown();
     }
 
     // The bed typed into its box and Enter pressed: true when the box
@@ -321,7 +318,6 @@ protected:
     }
     QString cell(int row, int col) const { return grid->TextMatrix(row, col); }
 
-    QTemporaryDir programDir;
     UiRecorder ui;
     PickerRecorder pickers;
     std::unique_ptr<frmOrderCosts> sheet;

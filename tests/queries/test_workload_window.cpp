@@ -19,8 +19,10 @@
 #include <QDateTimeEdit>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -284,6 +286,47 @@ TEST_F(WorkloadWindow, PrintDrawsTheGridAndGivesItsColumnsBack)
     for (int c = 0; c < g.Cols(); ++c)
         EXPECT_EQ(g.ColHidden(c), hiddenBefore[size_t(c)]) << c;
     EXPECT_EQ(g.GridColor(), gridColor);
+}
+
+// On paper a class, count or share column whose grand total is 0 is left
+// out and every other one printed: shares without drugs too, and with both
+// kinds each of a class's two columns by its own total.
+TEST_F(WorkloadWindow, PrintLeavesOutTheColumnsWhoseGrandTotalIsNothing)
+{
+    struct Case {
+        const char* what;
+        const char* change;   // to the store's bill lines first; nullptr: none
+        bool bothKinds;
+        const char* printed;  // the titles of the columns from 3 on
+    } cases[] = {
+        {"one kind", nullptr, false, "西药|检验|治疗|护理|膳食|其他|费用小计|药品比例|(小计)不含材料|药品比例"},
+        {"both kinds, 检验 received nothing", "update inpbill.dbo.inp_bill_detail set charges = 0 where item_class = 'C'",
+         true, "西药|西药|检验|治疗|治疗|护理|护理|膳食|膳食|其他|其他|费用小计|费用小计"},
+        // 检验 has received nothing since the case before.
+        {"no drugs, no shares", "delete from inpbill.dbo.inp_bill_detail where item_class = 'A'", false,
+         "治疗|护理|膳食|其他|费用小计|(小计)不含材料"},
+    };
+    UiRecorder ui;
+    w->show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.change)
+            store->execute(QString::fromUtf8(c.change));
+        w->ChkCost->setChecked(c.bothKinds);
+        w->feeKind_Click(w->ChkCost);
+        queryAllFeesByPriceClass();
+        FlexGrid& g = *w->grdDetail;
+        ASSERT_GT(g.Rows(), 4);
+        QStringList printed;
+        ShownModally<FrmPrintPre> preview([&](FrmPrintPre*) {
+            for (int col = 3; col < g.Cols(); ++col)
+                if (!g.ColHidden(col))
+                    printed << g.TextMatrix(0, col);
+        });
+        QTest::mouseClick(w->cmdPrint, Qt::LeftButton);
+        ASSERT_TRUE(preview.shown);
+        EXPECT_EQ(printed.join(u'|'), QString::fromUtf8(c.printed));
+    }
 }
 
 TEST_F(WorkloadWindow, ExportWritesEveryCellButTheCodeColumn)

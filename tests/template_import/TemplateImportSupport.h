@@ -223,13 +223,14 @@ protected:
         c.startTimeText = QStringLiteral("2024-03-05 11:30");
         return c;
     }
-    // Every listed row, ticked.
-    std::vector<TemplateImport::RunRow> allRowsTicked() const
+    // Every listed row's line, ticked.
+    std::vector<TemplateList::TemplateLine> allRowsTicked() const
     {
-        std::vector<TemplateImport::RunRow> all;
-        for (int r = 1; r < window->flxOrderList->Rows(); ++r)
-            all.push_back({true, window->flxOrderList->TextMatrix(r, TemplateList::ColOrderNo),
-                           window->flxOrderList->TextMatrix(r, TemplateList::ColSubNo)});
+        std::vector<TemplateList::TemplateLine> all;
+        for (int r = 1; r < window->flxOrderList->Rows(); ++r) {
+            all.push_back(window->line(r));
+            all.back().ticked = true;
+        }
         return all;
     }
     QStringList shownTexts() const

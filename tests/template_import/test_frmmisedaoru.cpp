@@ -23,37 +23,37 @@ namespace {
 
 using namespace TemplateImport;
 
-// A list of template orders for the tick rules: "1/1" is order 1's main
-// order, "1/2" its first sub-order.
-class Ticks : public TickList
+// A list of template order lines for the tick rules: "1/1" is order 1's
+// main order, "1/2" its first sub-order.
+class Ticks
 {
 public:
     explicit Ticks(std::initializer_list<const char*> keys)
     {
         for (const char* k : keys) {
             const QStringList parts = QString::fromLatin1(k).split(QLatin1Char('/'));
-            rows_.push_back({parts[0], parts[1], false});
+            TemplateList::TemplateLine& line = lines.emplace_back();
+            line.orderNo = parts[0].toInt();
+            line.subNo = parts[1].toInt();
         }
     }
-    int rows() const override { return int(rows_.size()) + 1; }
-    bool ticked(int row) const override { return rows_[size_t(row - 1)].ticked; }
-    void setTicked(int row, bool t) override { rows_[size_t(row - 1)].ticked = t; }
-    QString orderNoCell(int row) const override { return rows_[size_t(row - 1)].orderNo; }
-    QString subNoCell(int row) const override { return rows_[size_t(row - 1)].subNo; }
+    // A click on the tick of row `row` (from 1), as the window takes it.
+    void toggle(int row)
+    {
+        const std::vector<bool> ticks = toggledTicks(lines, row - 1);
+        ASSERT_EQ(ticks.size(), lines.size());
+        for (size_t i = 0; i < ticks.size(); ++i)
+            lines[i].ticked = ticks[i];
+    }
     QString marks() const
     {
         QString m;
-        for (const Row& r : rows_)
-            m += r.ticked ? QLatin1Char('x') : QLatin1Char('-');
+        for (const TemplateList::TemplateLine& line : lines)
+            m += line.ticked ? QLatin1Char('x') : QLatin1Char('-');
         return m;
     }
 
-private:
-    struct Row {
-        QString orderNo, subNo;
-        bool ticked;
-    };
-    std::vector<Row> rows_;
+    std::vector<TemplateList::TemplateLine> lines;
 };
 
 // Clicks in turn on the rows given, from an unticked list.
@@ -76,17 +76,18 @@ TEST(TickRules, ASubOrderIsTickedOnlyWithItsMainOrderAndGoesWithIt)
         // Order 9's main order was imported earlier: only its sub-order is listed.
         Ticks list{"1/1", "2/1", "2/2", "2/3", "3/1", "9/2"};
         for (int row : c.clicks)
-            toggleTick(list, row);
+            list.toggle(row);
         EXPECT_EQ(list.marks(), QString::fromLatin1(c.marks));
     }
-    Ticks list{"1/1", "2/1", "2/2", "9/2"};
-    tickAll(list);
-    EXPECT_EQ(list.marks(), QStringLiteral("xxxx"));
+    // A click past the lines changes no tick.
+    Ticks list{"1/1", "2/1"};
+    list.toggle(3);
+    EXPECT_EQ(list.marks(), QStringLiteral("--"));
     // A main order ticked below its sub-order does not count for it.
     Ticks below{"2/2", "2/1"};
-    toggleTick(below, 2);
-    EXPECT_FALSE(isMainOrderTicked(below, 2, 1));
-    EXPECT_TRUE(isMainOrderTicked(below, 2, 2));
+    below.toggle(2);
+    EXPECT_FALSE(isMainOrderTicked(below.lines, 2, 0));
+    EXPECT_TRUE(isMainOrderTicked(below.lines, 2, 1));
 }
 
 // The grid's tick column by click and Space: only a click on column 0
@@ -132,6 +133,54 @@ TEST_F(TemplateImportTest, ClickOnTheTickColumnAndSpaceTickByTheRules)
     window->optTypePermanent->setChecked(true);
     window->optTypePermanent_Click();
     EXPECT_EQ(ticks().join(QString()), QStringLiteral("---"));
+}
+
+// The ticks are the orders', wherever the grid shows them: clicks and Space
+// on rows the grid has sorted tick and untick the orders those rows show,
+// by the rules of the order read, and the import enters those orders.
+TEST_F(TemplateImportTest, TicksGoWithTheOrdersTheRowsShowAfterASort)
+{
+    choose(QStringLiteral("肺炎常规"));
+    FlexGrid* g = window->flxOrderList;
+    ASSERT_EQ(g->Rows(), 6);
+    // By order number, last first: 4/1, 3/1, 2/1, 2/2, 1/1.
+    g->setRow(1);
+    g->setRowSel(1);
+    g->setCol(TemplateList::ColOrderNo);
+    g->setColSel(TemplateList::ColOrderNo);
+    g->setSort(flexSortNumericDescending);
+    QStringList shown;
+    for (int r = 1; r < g->Rows(); ++r)
+        shown << g->TextMatrix(r, TemplateList::ColOrderNo) + u'/' + g->TextMatrix(r, TemplateList::ColSubNo);
+    ASSERT_EQ(shown, QStringList({"4/1", "3/1", "2/1", "2/2", "1/1"}));
+
+    activateWindowOf(g);
+    clickCell(g, 4, 0);  // 青霉素, a sub-order whose main order is not ticked
+    EXPECT_EQ(ticks().join(QString()), QStringLiteral("-----"));
+    clickCell(g, 3, 0);  // 氯化钠, its main order
+    clickCell(g, 4, 0);
+    clickCell(g, 1, 0);  // 胸部正位片, ticked and unticked again
+    clickCell(g, 1, 0);
+    g->setFocus();
+    g->setRow(2);
+    g->setRowSel(2);
+    pressKey(g, Qt::Key_Space);  // 血常规
+    EXPECT_EQ(ticks().join(QString()), QStringLiteral("-xxx-"));
+    clickCell(g, 3, 0);  // the main order unticked takes its sub-order with it
+    EXPECT_EQ(ticks().join(QString()), QStringLiteral("-x---"));
+    clickCell(g, 3, 0);
+    clickCell(g, 4, 0);
+
+    const int before = lastOrderNo();
+    QTest::mouseClick(window->cmdDaoRu, Qt::LeftButton);
+    EXPECT_EQ(shownTexts(), QStringList());
+    EXPECT_EQ(newOrders(before).size(), 3) << newOrders(before).join(u'\n').toStdString();
+    struct Case {
+        qint16 orderNo, subNo;
+        bool imported;
+    } cases[] = {{1, 1, false}, {2, 1, true}, {2, 2, true}, {3, 1, true}, {4, 1, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(isOrderImported(QStringLiteral("1"), c.orderNo, c.subNo), c.imported) << c.orderNo << "/" << c.subNo;
 }
 
 // The chosen template's orders in order and sub-number order, by type and
@@ -387,4 +436,25 @@ TEST_F(ImportCasesTest, AnOrderNumberPastSixteenBitsStopsTheListThere)
     EXPECT_EQ(rows[3], QStringLiteral("||||||||"));
     EXPECT_EQ(shownTexts().size(), 1);
     EXPECT_TRUE(shownTexts().value(0).contains(QStringLiteral("40000"))) << shownTexts().join(u'\n').toStdString();
+}
+
+// The orders listed before such a number are ticked and imported as any;
+// the empty rows after them stand for no order and take no tick.
+TEST_F(ImportCasesTest, TheOrdersListedBeforeANumberPastSixteenBitsAreImported)
+{
+    addOrder(1, 1, 1, 1);
+    addOrder(2, 1, 1, 1);
+    addOrder(40000, 1, 1, 1);
+    reopen();
+    ASSERT_EQ(listed().size(), 3);
+    ui.clear();
+    window->show();
+    QTest::mouseClick(window->cmdSelect, Qt::LeftButton);
+    EXPECT_EQ(ticks().join(QString()), QStringLiteral("xx-"));
+    QTest::mouseClick(window->cmdDaoRu, Qt::LeftButton);
+    // No row refused: the one box is the list's, read again after the run.
+    EXPECT_EQ(shownTexts(), QStringList(QStringLiteral("医嘱号超出范围(40000)")));
+    EXPECT_TRUE(isOrderImported(QStringLiteral("99"), 1, 1));
+    EXPECT_TRUE(isOrderImported(QStringLiteral("99"), 2, 1));
+    EXPECT_EQ(rows.added.size(), 2u);
 }

@@ -543,8 +543,11 @@ TEST_F(ImportEditorTest, ALineStoredWithoutQuantityOrPriceIsNotChargedAtZero)
     run.chargeType = window.header.patient.chargeType;
     run.enterDoctor = window.header.enterDoctor;
     run.startTimeText = window.header.startTimeText;
-    const TemplateImport::RunResult imported =
-        TemplateImport::runImport(run, {{true, QStringLiteral("2"), QStringLiteral("1")}}, {});
+    TemplateList::TemplateLine saline;
+    saline.orderNo = 2;
+    saline.subNo = 1;
+    saline.ticked = true;
+    const TemplateImport::RunResult imported = TemplateImport::runImport(run, {&saline, 1}, {}, {});
     EXPECT_EQ(imported.messages,
               TemplateImport::rowMessage(1, u8("0.9%氯化钠注射液 250ml"), u8("计价项目的单价没有值。")));
     EXPECT_EQ(patientOrders(), before);

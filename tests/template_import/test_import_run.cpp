@@ -131,14 +131,14 @@ TEST_F(TemplateImportTest, EveryDemoTemplateImportsWhole)
 TEST_F(TemplateImportTest, ASecondRunOfTheSameRowsEntersNothing)
 {
     choose(QStringLiteral("肺炎常规"));
-    const std::vector<RunRow> all = allRowsTicked();
+    const std::vector<TemplateList::TemplateLine> all = allRowsTicked();
     const RunContext c = templateOneContext();
     const int before = lastOrderNo();
 
-    const RunResult first = runImport(c, all, [](const EnteredOrder&) { return true; });
+    const RunResult first = runImport(c, all, {}, [](const EnteredOrder&) { return true; });
     EXPECT_EQ(first.entered.size(), 5u);
     const QStringList entered = newOrders(before);
-    const RunResult second = runImport(c, all, [](const EnteredOrder&) { return true; });
+    const RunResult second = runImport(c, all, {}, [](const EnteredOrder&) { return true; });
     EXPECT_TRUE(second.entered.empty());
     EXPECT_TRUE(second.messages.isEmpty());
     EXPECT_EQ(newOrders(before), entered);
@@ -257,7 +257,7 @@ TEST_F(TemplateImportTest, ImportsRecordedForOrdersDeletedSinceNeitherAskNorBloc
 TEST_F(TemplateImportTest, AnOrderImportedMeanwhileIsNotEnteredAndTheRowSaysWhen)
 {
     choose(QStringLiteral("肺炎常规"));
-    const std::vector<RunRow> all = allRowsTicked();
+    const std::vector<TemplateList::TemplateLine> all = allRowsTicked();
     clickTick(2);
     clickTick(3);
     window->cmdDaoRu_Click();
@@ -265,7 +265,7 @@ TEST_F(TemplateImportTest, AnOrderImportedMeanwhileIsNotEnteredAndTheRowSaysWhen
     ASSERT_TRUE(ui.shown.empty());
 
     resetImportedOrders();  // the other workstation's own record is its own
-    const RunResult result = runImport(templateOneContext(), all, [](const EnteredOrder&) { return true; });
+    const RunResult result = runImport(templateOneContext(), all, {}, [](const EnteredOrder&) { return true; });
 
     const QString when = scalar(QStringLiteral("select import_time from ordadm.template_imports where new_order_no = ?"
                                                " and new_order_sub_no = 1"),
@@ -545,18 +545,18 @@ TEST_F(ImportCasesTest, ANumberStoredAsATextIsEnteredAsItsLeadingNumber)
 TEST_F(TemplateImportTest, ASubOrderTickedWithoutItsMainOrderIsNotEntered)
 {
     choose(QStringLiteral("肺炎常规"));
-    const std::vector<RunRow> all = allRowsTicked();
-    std::vector<RunRow> subAlone = all;
-    for (RunRow& r : subAlone)
-        r.ticked = r.orderNoCell == QStringLiteral("2") && r.subNoCell == QStringLiteral("2");
-    std::vector<RunRow> otherMain = subAlone;
+    const std::vector<TemplateList::TemplateLine> all = allRowsTicked();
+    std::vector<TemplateList::TemplateLine> subAlone = all;
+    for (TemplateList::TemplateLine& line : subAlone)
+        line.ticked = line.orderNo.toInt() == 2 && line.subNo.toInt() == 2;
+    std::vector<TemplateList::TemplateLine> otherMain = subAlone;
     otherMain[0].ticked = true;  // order 1's main order
     const int before = lastOrderNo();
 
-    const RunResult alone = runImport(templateOneContext(), subAlone, [](const EnteredOrder&) { return true; });
+    const RunResult alone = runImport(templateOneContext(), subAlone, {}, [](const EnteredOrder&) { return true; });
     EXPECT_EQ(alone.messages, QStringLiteral("第3行：子医嘱的主医嘱没有选定。\r\n"));
     EXPECT_EQ(newOrders(before), QStringList());
-    const RunResult other = runImport(templateOneContext(), otherMain, [](const EnteredOrder&) { return true; });
+    const RunResult other = runImport(templateOneContext(), otherMain, {}, [](const EnteredOrder&) { return true; });
     EXPECT_EQ(other.messages, QStringLiteral("第3行：子医嘱的主医嘱没有选定。\r\n"));
     EXPECT_EQ(newOrders(before), QStringList({QStringLiteral("%1|1|护理|二级护理|0|1").arg(before + 1)}));
 

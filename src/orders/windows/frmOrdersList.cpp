@@ -70,17 +70,6 @@ const QColor MoneyPanelBackColor(192, 192, 255);
 const QColor NegativeMoneyColor(255, 0, 0);
 const QColor MarkerColumnFace(0xD4, 0xD0, 0xC8);
 
-// Shown, not typed: read-only keeps the text legible (a disabled box greys it
-// out) and lets it be selected and copied; Tab still passes it by.
-QLineEdit* displayBox(QWidget* parent, const char* name)
-{
-    auto* box = new QLineEdit(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setReadOnly(true);
-    box->setFocusPolicy(Qt::ClickFocus);
-    return box;
-}
-
 void markInput(QWidget* box)
 {
     QPalette p = box->palette();
@@ -150,14 +139,14 @@ void frmOrdersList::buildControls()
     for (QWidget* input : {static_cast<QWidget*>(Comdept), static_cast<QWidget*>(mskBedNo),
                            static_cast<QWidget*>(txtPatientId)})
         markInput(input);
-    txtName = displayBox(Frame1, "txtName");
-    txtSex = displayBox(Frame1, "txtSex");
-    txtAge = displayBox(Frame1, "txtAge");
-    txtDiagonis = displayBox(Frame1, "txtDiagonis");
-    txtbah = displayBox(Frame1, "txtbah");
-    txtDoctor = displayBox(Frame1, "txtDoctor");
-    txtChargeType = displayBox(Frame1, "txtChargeType");
-    txtDept = displayBox(Frame1, "txtDept");
+    txtName = readOnlyBox(Frame1, "txtName");
+    txtSex = readOnlyBox(Frame1, "txtSex");
+    txtAge = readOnlyBox(Frame1, "txtAge");
+    txtDiagonis = readOnlyBox(Frame1, "txtDiagonis");
+    txtbah = readOnlyBox(Frame1, "txtbah");
+    txtDoctor = readOnlyBox(Frame1, "txtDoctor");
+    txtChargeType = readOnlyBox(Frame1, "txtChargeType");
+    txtDept = readOnlyBox(Frame1, "txtDept");
     txtDept->hide();
     auto place = [&](int row, int col, const QString& caption, QWidget* box, int span = 1) {
         auto* label = new QLabel(caption, Frame1);

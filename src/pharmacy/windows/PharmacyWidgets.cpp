@@ -25,13 +25,6 @@ QDateEdit* namedDateBox(QWidget* parent, const char* name)
     return d;
 }
 
-QLineEdit* displayBox(QWidget* parent, const char* name)
-{
-    QLineEdit* box = namedLineEdit(parent, name);
-    box->setReadOnly(true);
-    return box;
-}
-
 QStringList gridRowTexts(const FlexGrid& grid, int row, int cols)
 {
     QStringList cells;

@@ -19,9 +19,6 @@ class QWidget;
 QDateEdit* namedDateBox(QWidget* parent, const char* name);
 // The texts of a grid row's first cols cells, as the lists hand a row on.
 QStringList gridRowTexts(const FlexGrid& grid, int row, int cols);
-// A box that shows what the window found (a patient's name, sex …) and
-// takes no typing.
-QLineEdit* displayBox(QWidget* parent, const char* name);
 
 // The start of the pharmacy windows' print-outs on a preview: the preview's
 // running head, "." in front of the page numbers, A4 (landscape when asked)

@@ -80,10 +80,10 @@ frmPhamKJ::frmPhamKJ(QWidget* parent) : QWidget(parent)
     mskPatientID = namedLineEdit(Frame1, "mskPatientID");
     for (QLineEdit* box : {mskBedNo, mskPatientID})
         box->setStyleSheet(QStringLiteral("QLineEdit { background: rgb(255, 208, 208); }"));
-    txtName = displayBox(Frame1, "txtName");
-    txtDept = displayBox(Frame1, "txtDept");
-    txtSex = displayBox(Frame1, "txtSex");
-    txtAge = displayBox(Frame1, "txtAge");
+    txtName = readOnlyBox(Frame1, "txtName");
+    txtDept = readOnlyBox(Frame1, "txtDept");
+    txtSex = readOnlyBox(Frame1, "txtSex");
+    txtAge = readOnlyBox(Frame1, "txtAge");
     txtDiagonis = namedLineEdit(Frame1, "txtDiagonis");
     txtDiagonis->setStyleSheet(QStringLiteral("QLineEdit { background: rgb(255, 192, 192); }"));
     chkDate = namedControl<QCheckBox>(Frame1, "chkDate", QStringLiteral("查询时间"));

@@ -81,16 +81,16 @@ frmPrescPrint::frmPrescPrint(QWidget* parent) : QWidget(parent)
     Frame2->setObjectName(QStringLiteral("Frame2"));
     mskBedNo = namedLineEdit(Frame2, "mskBedNo");
     mskPatientID = namedLineEdit(Frame2, "mskPatientID");
-    txtName = displayBox(Frame2, "txtName");
-    txtSex = displayBox(Frame2, "txtSex");
+    txtName = readOnlyBox(Frame2, "txtName");
+    txtSex = readOnlyBox(Frame2, "txtSex");
     Label14 = new QLabel(Frame2);
     Label14->setObjectName(QStringLiteral("Label14"));
     // The charge type shows in a box like the other patient fields, and its
     // caption's Alt letter (or a click) reaches it, to select and copy.
     Label14->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     Label14->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    txtPassDept = displayBox(Frame2, "txtPassDept");
-    txtDoctor = displayBox(Frame2, "txtDoctor");
+    txtPassDept = readOnlyBox(Frame2, "txtPassDept");
+    txtDoctor = readOnlyBox(Frame2, "txtDoctor");
     dtStartDate = namedDateBox(Frame2, "dtStartDate");
     dtEndDate = namedDateBox(Frame2, "dtEndDate");
     OptZY = namedControl<QRadioButton>(Frame2, "OptZY", QStringLiteral("中医处方"));

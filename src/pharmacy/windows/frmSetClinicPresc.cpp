@@ -64,8 +64,8 @@ frmSetClinicPresc::frmSetClinicPresc(QWidget* parent) : QWidget(parent)
     lblName = shownLabel(header, "lblName");
     lblSex = shownLabel(header, "lblSex");
     lblAge = shownLabel(header, "lblAge");
-    txtDoctor = displayBox(header, "txtDoctor");
-    CobDiag = displayBox(header, "CobDiag");
+    txtDoctor = readOnlyBox(header, "txtDoctor");
+    CobDiag = readOnlyBox(header, "CobDiag");
     lblUsable = shownLabel(header, "lblUsable");
     lblCharge = shownLabel(header, "lblCharge");
     auto* g = new QGridLayout(header);

@@ -411,7 +411,7 @@ void frmQryMoneyDep::cmdPrint_Click()
         prepared = true;
         // Columns without an amount in the grand total stay off the paper.
         for (int c = 3; c <= lastCol; ++c)
-            if (Val(g.TextMatrix(lastRow, c)) == 0)
+            if (!table_->hasTotal(c))
                 g.setColHidden(c, true);
         leadBack = g.Cell(flexcpBackColor, 0, 0).value<QColor>();
         topBack = g.Cell(flexcpBackColor, 0, 0).value<QColor>();

@@ -44,18 +44,6 @@ QString moneyBox(Currency amount)
     return Format(QVariant::fromValue(amount), QStringLiteral("###,###,##0.00"));
 }
 
-// A header box only shows: it cannot be typed into and Tab passes it by,
-// but its text reads as the others' do (not greyed) and a click or its Alt
-// letter reaches it to copy it.
-QLineEdit* readOnlyBox(QWidget* parent, const char* name)
-{
-    auto* box = new QLineEdit(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setReadOnly(true);
-    box->setFocusPolicy(Qt::ClickFocus);
-    return box;
-}
-
 }  // namespace
 
 frmbrfbcx* frmbrfbcx::sharedInstance()

@@ -50,26 +50,6 @@ void skipOnError(Work&& work)
     }
 }
 
-const QString Ticked = QStringLiteral("True");
-const QString Unticked = QStringLiteral("False");
-
-// The tick column of the template order list, for the tick rules, and
-// the numbers of the rows' lines.
-class GridTicks : public TickList
-{
-public:
-    GridTicks(FlexGrid& grid, const FrmMiseDaoRu& window) : g_(grid), window_(window) {}
-    int rows() const override { return g_.Rows(); }
-    bool ticked(int row) const override { return g_.isCellTicked(row, 0); }
-    void setTicked(int row, bool ticked) override { g_.setTextMatrix(row, 0, ticked ? Ticked : Unticked); }
-    QString orderNoCell(int row) const override { return cellText(window_.line(row), ColOrderNo); }
-    QString subNoCell(int row) const override { return cellText(window_.line(row), ColSubNo); }
-
-private:
-    FlexGrid& g_;
-    const FrmMiseDaoRu& window_;
-};
-
 }  // namespace
 
 // The window as the import order editor reaches back to it.
@@ -354,8 +334,15 @@ void FrmMiseDaoRu::optTypePermanent1_Click(std::optional<int> ordtype1)
         const QString number = comMBCode->itemText(comMBMC->currentIndex());
         const QString current = templateNo();
         lines_.reset();
-        lines_ = loadOrderGrid(*flxOrderList, number, ordtype1, CmbClass->currentText(), true,
-                               [&](qint16 orderNo, qint16 subNo) { return isOrderImported(current, orderNo, subNo); });
+        // The lines read before one that fails are listed, and ticked and
+        // imported as any.
+        loadOrderGrid(
+            *flxOrderList, number, ordtype1, CmbClass->currentText(), true,
+            [&](qint16 orderNo, qint16 subNo) { return isOrderImported(current, orderNo, subNo); },
+            [this](std::shared_ptr<TypedRows<TemplateLine>> shown) {
+                lines_ = shown;
+                flxOrderList->setRowSource(1, std::move(shown));
+            });
     });
 }
 
@@ -373,31 +360,47 @@ void FrmMiseDaoRu::reloadAll()
 
 // ---- ticks --------------------------------------------------------------------------
 
-bool FrmMiseDaoRu::IsMainOrderTicked(qint16 orderNo, int lastRow) const
-{
-    return isMainOrderTicked(GridTicks(*flxOrderList, *this), orderNo, lastRow);
-}
-
 void FrmMiseDaoRu::flxOrderList_Click()
 {
     if (flxOrderList->Row() < 1 || flxOrderList->Col() != 0)
         return;
-    GridTicks ticks(*flxOrderList, *this);
-    skipOnError([&] { toggleTick(ticks, flxOrderList->Row()); });
+    skipOnError([&] { toggleTickOf(flxOrderList->Row()); });
 }
 
 void FrmMiseDaoRu::flxOrderList_KeyDown(int keyCode)
 {
     if (flxOrderList->RowSel() < 1 || keyCode != vbKeySpace)
         return;
-    GridTicks ticks(*flxOrderList, *this);
-    skipOnError([&] { toggleTick(ticks, flxOrderList->Row()); });
+    skipOnError([&] { toggleTickOf(flxOrderList->Row()); });
 }
 
 void FrmMiseDaoRu::cmdSelect_Click()
 {
-    GridTicks ticks(*flxOrderList, *this);
-    skipOnError([&] { tickAll(ticks); });
+    skipOnError([&] { setTicks(std::vector<bool>(lines_ ? size_t(lines_->rowCount()) : 0, true)); });
+}
+
+int FrmMiseDaoRu::lineOfRow(int row) const
+{
+    const int shown = row >= 1 && row < flxOrderList->Rows() ? flxOrderList->sourceRow(row) : -1;
+    return lines_ && shown < lines_->rowCount() ? shown : -1;
+}
+
+void FrmMiseDaoRu::toggleTickOf(int row)
+{
+    const int clicked = lineOfRow(row);
+    if (clicked >= 0)
+        setTicks(toggledTicks(lines_->rows(), clicked));
+}
+
+void FrmMiseDaoRu::setTicks(const std::vector<bool>& ticks)
+{
+    for (size_t i = 0; i < ticks.size(); ++i) {
+        TemplateLine& line = lines_->at(int(i));
+        if (line.ticked == ticks[i])
+            continue;
+        line.ticked = ticks[i];
+        lines_->changed(int(i));
+    }
 }
 
 bool FrmMiseDaoRu::doctorAndStartTimeRight()
@@ -419,7 +422,8 @@ bool FrmMiseDaoRu::doctorAndStartTimeRight()
 const TemplateList::TemplateLine& FrmMiseDaoRu::line(int row) const
 {
     static const TemplateLine none;
-    return lines_ && row >= 1 && row <= lines_->rowCount() ? lines_->at(row - 1) : none;
+    const int shown = lineOfRow(row);
+    return shown >= 0 ? lines_->at(shown) : none;
 }
 
 void FrmMiseDaoRu::flxOrderList_DblClick()
@@ -506,10 +510,11 @@ void FrmMiseDaoRu::cmdDaoRu_Click()
     context.chargeType = ChargeType;
     context.enterDoctor = txtEnterDoctor->text();
     context.startTimeText = mskStartTime->text();
-    std::vector<RunRow> rows;
-    for (int r = 1; r < flxOrderList->Rows(); ++r)
-        rows.push_back({flxOrderList->isCellTicked(r, 0), cellText(line(r), ColOrderNo), cellText(line(r), ColSubNo)});
-    if (!askAboutImportedBefore(rows))
+    // Held for the run: the lines stay whatever the list does meanwhile.
+    const std::shared_ptr<const TypedRows<TemplateLine>> held = lines_;
+    const std::span<const TemplateLine> lines = held ? std::span(held->rows()) : std::span<const TemplateLine>();
+    std::vector<int> knownImports;
+    if (!askAboutImportedBefore(lines, knownImports))
         return;
 
     const ShowEntered show = [this](const EnteredOrder& entered) {
@@ -527,7 +532,7 @@ void FrmMiseDaoRu::cmdDaoRu_Click()
         return true;
     };
     std::optional<WaitCursor> wait(std::in_place);
-    const RunResult result = runImport(context, rows, show);
+    const RunResult result = runImport(context, lines, knownImports, show);
     wait.reset();
     if (result.stoppedBy) {
         ShowError(*result.stoppedBy, result.stoppedBy->Source);
@@ -542,7 +547,7 @@ void FrmMiseDaoRu::cmdDaoRu_Click()
     CmdUpdate->setEnabled(true);
 }
 
-bool FrmMiseDaoRu::askAboutImportedBefore(std::vector<RunRow>& rows)
+bool FrmMiseDaoRu::askAboutImportedBefore(std::span<const TemplateLine> lines, std::vector<int>& knownImports)
 {
     // What the store holds as imported for the visit, by this window before
     // it was closed, a run that was cut short, or another workstation.
@@ -554,19 +559,20 @@ bool FrmMiseDaoRu::askAboutImportedBefore(std::vector<RunRow>& rows)
         return false;
     std::vector<ImportedBefore> before;
     std::vector<PastImport> latest;  // of each order asked about
-    for (size_t i = 0; i < rows.size(); ++i) {
-        RunRow& row = rows[i];
-        const qint16 orderNo = cellNumber(row.orderNoCell);
-        const qint16 subNo = cellNumber(row.subNoCell);
-        if (!row.ticked || isImportedOrderNo(orderNo, subNo))
+    knownImports.assign(lines.size(), 0);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const TemplateLine& line = lines[i];
+        if (!line.ticked)
+            continue;
+        const qint16 orderNo = lineNumber(line.orderNo);
+        const qint16 subNo = lineNumber(line.subNo);
+        if (isImportedOrderNo(orderNo, subNo))
             continue;
         const std::vector<PastImport> imports = importsOf(past, orderNo, subNo);
         if (imports.empty())
             continue;
-        const int gridRow = int(i) + 1;
-        before.push_back({QStringLiteral("第%1行(%2)").arg(gridRow).arg(cellText(line(gridRow), ColText)),
-                          imports});
-        row.knownImports = int(imports.size());
+        before.push_back({QStringLiteral("第%1行(%2)").arg(i + 1).arg(cellText(line, ColText)), imports});
+        knownImports[i] = int(imports.size());
         latest.push_back(imports.back());
     }
     if (before.empty())

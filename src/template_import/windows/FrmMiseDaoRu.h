@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 class FlexGrid;
@@ -25,9 +26,6 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class ValidateGuard;
-namespace TemplateImport {
-struct RunRow;
-}
 
 // "医嘱模板": the ward's order templates offered for the patient of the
 // order list. The nurse chooses a template, narrows its orders by type and
@@ -120,10 +118,6 @@ public:
     void cmdDaoRu_Click();
     void cmdExit_Click();
 
-    // Whether one of the rows 1 to lastRow is the ticked main order of the
-    // template order number.
-    bool IsMainOrderTicked(qint16 orderNo, int lastRow) const;
-
 public:
     // The template order a row of the list shows; an empty line for a row
     // without one.
@@ -145,20 +139,27 @@ private:
     // Whether the ordering doctor and the start time allow an import; else
     // the nurse is told and the focus goes to the box.
     bool doctorAndStartTimeRight();
-    // Asks, before the run, whether ticked rows the store already holds as
+    // Asks, before the run, whether ticked lines the store already holds as
     // imported for the visit are entered again (No by default); those the
-    // nurse does not want again are recorded as imported. False when the
+    // nurse does not want again are recorded as imported. knownImports gets,
+    // line by line, how many imports the nurse was shown. False when the
     // store could not be read (reported).
-    bool askAboutImportedBefore(std::vector<TemplateImport::RunRow>& rows);
+    bool askAboutImportedBefore(std::span<const TemplateList::TemplateLine> lines, std::vector<int>& knownImports);
+    // The line a grid row shows; -1 for a row without one.
+    int lineOfRow(int row) const;
+    // A click on the tick of a grid row, by the tick rules.
+    void toggleTickOf(int row);
+    // The lines take these ticks, line by line; the grid shows those changed.
+    void setTicks(const std::vector<bool>& ticks);
     // After a run: every type and class listed again.
     void reloadAll();
     friend class FrmMiseDaoRuOpener;
     void reloadAfterImport();
 
     LoadedPatient patient_;
-    // The lines the order list shows, row r line r - 1, with their ticks:
-    // the list only ever reloads its rows.
-    std::shared_ptr<const TypedRows<TemplateList::TemplateLine>> lines_;
+    // The lines the order list shows, with their ticks: the list only ever
+    // reloads its rows.
+    std::shared_ptr<TypedRows<TemplateList::TemplateLine>> lines_;
     // What the editor calls back: GetOrder and the list's reload.
     std::unique_ptr<ImportOrderOpener> opener_;
     QPointer<QObject> rowsOwner_;

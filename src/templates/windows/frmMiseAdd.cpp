@@ -52,15 +52,9 @@ void frmMiseAdd::buildControls()
     // The ordering doctor belongs to the template, in its header.
     Frame1 = new QGroupBox(this);
     auto* head = new QGridLayout(Frame1);
-    auto headBox = [this](const char* name) {
-        auto* box = new QLineEdit(Frame1);
-        box->setObjectName(QString::fromLatin1(name));
-        box->setReadOnly(true);
-        return box;
-    };
-    txtName = headBox("txtName");
-    TxtInput = headBox("TxtInput");
-    txtDept = headBox("txtDept");
+    txtName = readOnlyBox(Frame1, "txtName");
+    TxtInput = readOnlyBox(Frame1, "TxtInput");
+    txtDept = readOnlyBox(Frame1, "txtDept");
     setBoxTag(txtName, QString());
     txtEnterDoctor->setParent(Frame1);
     addLabelledRow(head, 0, 0, QStringLiteral("模板名(&Z)"), txtName);

@@ -37,7 +37,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include <array>
+#include <span>
 #include <vector>
 
 
@@ -65,6 +65,14 @@ bool listGuarded(Work&& work)
 
 }  // namespace
 
+// A template as vsMaster lists it: its number, name and input code.
+struct frmMiseList::MasterRow
+{
+    QString number;
+    QString name;
+    QString input;
+};
+
 frmMiseList* frmMiseList::sharedInstance()
 {
     return sharedWindow<frmMiseList>();
@@ -91,6 +99,10 @@ void frmMiseList::buildControls()
     auto* root = new QHBoxLayout(this);
     vsMaster = new FlexGrid(this);
     vsMaster->setObjectName(QStringLiteral("vsMaster"));
+    masters_ = std::make_unique<ListedRows<MasterRow>>(*vsMaster, [](const MasterRow& row, int col) {
+        const QString* cells[] = {&row.number, &row.name, &row.input};
+        return col >= 0 && col < 3 ? *cells[col] : QString();
+    });
     root->addWidget(vsMaster, 1);
 
     auto* right = new QVBoxLayout;
@@ -232,18 +244,16 @@ void frmMiseList::LoadOrderMaster()
         // read that fails leaves the list as it was. A template without its
         // number, name or input code stops the list there, as a nurse could
         // not choose it.
-        std::vector<std::array<QString, 3>> lines;
+        std::vector<MasterRow> listed;
         bool stopped = false;
         masters->readByWard(Trim(gSysParam.Ward_Code), [&](RowTexts row) {
             if (stopped || !row[0] || !row[1] || !row[2]) {
                 stopped = true;
                 return;
             }
-            lines.push_back({*row[0], *row[1], *row[2]});
+            listed.push_back({*row[0], *row[1], *row[2]});
         });
-        vsMaster->refillRows(1, int(lines.size()), [&](int row) {
-            vsMaster->setRowTexts(row, lines[size_t(row - 1)].data(), 3);
-        });
+        masters_->show(std::move(listed));
         if (stopped)
             throw AppError(94, QStringLiteral("LoadOrderMaster"), QStringLiteral("模板的编号、名称或输入码为空"));
     });
@@ -258,9 +268,10 @@ QString frmMiseList::templateNo() const
 
 int frmMiseList::masterRow(const QString& number) const
 {
-    for (int r = 1; r < vsMaster->Rows(); ++r)
-        if (vsMaster->TextMatrix(r, 0).trimmed() == number.trimmed())
-            return r;
+    const std::span<const MasterRow> listed = masters_->rows();
+    for (size_t i = 0; i < listed.size(); ++i)
+        if (listed[i].number.trimmed() == number.trimmed())
+            return int(i) + 1;
     return 0;
 }
 
@@ -270,9 +281,10 @@ void frmMiseList::vsMaster_Click()
     if (row < 1)
         return;
     SetBrowseState();
-    txtName->setText(vsMaster->TextMatrix(row, 1));
-    setBoxTag(txtName, vsMaster->TextMatrix(row, 0));
-    TxtInput->setText(vsMaster->TextMatrix(row, 2));
+    const MasterRow& chosen = masters_->at(row);
+    txtName->setText(chosen.name);
+    setBoxTag(txtName, chosen.number);
+    TxtInput->setText(chosen.input);
     isActive_ = true;
     LoadTemplateOrders(2);
 }
@@ -406,11 +418,8 @@ void frmMiseList::cmdMSave_Click()
             if (number.isEmpty())
                 throw AppError(-1, QStringLiteral("cmdMSave_Click"), QStringLiteral("模板未能保存成功!"));
             setBoxTag(txtName, number);
-            const int r = vsMaster->Rows();
-            vsMaster->setRows(r + 1);
-            vsMaster->setTextMatrix(r, 0, number);
-            vsMaster->setTextMatrix(r, 1, txtName->text());
-            vsMaster->setTextMatrix(r, 2, TxtInput->text());
+            const int r = int(masters_->rows().size()) + 1;
+            masters_->insert(r, {number, txtName->text(), TxtInput->text()});
             vsMaster->setRow(r);
             vsMaster->setRowSel(r);
         } else if (editState_ == StateRename) {
@@ -437,10 +446,7 @@ void frmMiseList::cmdMSave_Click()
                 return;
             }
             MsgBox(QStringLiteral("修改成功！"), vbInformation, gMsgTitle);
-            if (const int r = masterRow(number)) {
-                vsMaster->setTextMatrix(r, 1, txtName->text());
-                vsMaster->setTextMatrix(r, 2, TxtInput->text());
-            }
+            showRenamed(number);
         }
     });
     if (ok) {
@@ -458,11 +464,18 @@ bool frmMiseList::showStoredTemplate(const QString& number)
         return false;
     txtName->setText(stored.Fields("MiseOrdTemName").Text());
     TxtInput->setText(stored.Fields("Input").Text());
-    if (const int r = masterRow(number)) {
-        vsMaster->setTextMatrix(r, 1, txtName->text());
-        vsMaster->setTextMatrix(r, 2, TxtInput->text());
-    }
+    showRenamed(number);
     return true;
+}
+
+void frmMiseList::showRenamed(const QString& number)
+{
+    if (const int r = masterRow(number)) {
+        MasterRow& listed = masters_->change(r);
+        listed.name = txtName->text();
+        listed.input = TxtInput->text();
+        masters_->write(r);
+    }
 }
 
 void frmMiseList::cmdMDelete_Click()
@@ -481,7 +494,7 @@ void frmMiseList::cmdMDelete_Click()
         rule->MiseOrderTempleDelete(number, 0, 0);
         ClearTemplate();
         if (const int r = masterRow(number))
-            vsMaster->RemoveItem(r);
+            masters_->remove(r);
     });
 }
 

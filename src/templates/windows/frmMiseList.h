@@ -122,6 +122,9 @@ private:
     // Shows the template as stored now, after a rename was refused because
     // another workstation changed it; false when it is stored no more.
     bool showStoredTemplate(const QString& number);
+    // The template's row in vsMaster shows the name and input code the boxes
+    // hold.
+    void showRenamed(const QString& number);
     // Whether the template order of the list's selected row is still stored.
     bool selectedOrderStored();
     // The order and sub number of a list row.
@@ -138,6 +141,9 @@ private:
     QString shownName_;
     QString shownInput_;
     bool isActive_ = false;
+    // The ward's templates listed in vsMaster, row 1 on.
+    struct MasterRow;
+    std::unique_ptr<ListedRows<MasterRow>> masters_;
     // The lines of the order list's rows, row 1 on.
     std::unique_ptr<ListedRows<TemplateList::TemplateLine>> lines_;
     qint16 pickedByName_ = 0;
