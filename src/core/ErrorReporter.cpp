@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -176,7 +177,7 @@ void writeLine(int fd, const QString& line)
 bool ownersAlone(const OwnFile& log)
 {
     struct stat st {};
-    return ::fstat(log.fd.get(), &st) == 0 && ((st.st_mode & 077) == 0 || ::fchmod(log.fd.get(), st.st_mode & 0600) == 0);
+    return ::fstat(log.fd.get(), &st) == 0 && ((st.st_mode & 077) == 0 || ::fchmod(log.fd.get(), st.st_mode & 0700) == 0);
 }
 
 // The program folder's log, unless the folder cannot be written; why it
@@ -222,7 +223,9 @@ void WriteLog(const QString& line)
             log = openOwnFile(logIn(userDataFolder()), kLogFlags);
             if (!log.usable() || !ownersAlone(log))
                 return;
+            static std::mutex telling;
             static QSet<QString> told;
+            const std::lock_guard<std::mutex> lock(telling);
             if (!refusal.isEmpty() && !told.contains(refusal)) {
                 told.insert(refusal);
                 writeLine(log.fd.get(), refusal);

@@ -5,10 +5,7 @@
 #include "platform/ShownText.h"
 #include "platform/WorkbookWriter.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 #include <cstdio>
 #include <dlfcn.h>
