@@ -16,6 +16,7 @@
 #include "servers/TarvelloDicts.h"
 #include "servers/TransfersFile.h"
 
+#include <QDir>
 #include <QHash>
 
 #include <algorithm>
