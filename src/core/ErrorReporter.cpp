@@ -2,12 +2,14 @@
 
 #include "platform/AppPaths.h"
 #include "platform/CodePage.h"
+#include "platform/FileTrust.h"
 #include "platform/ScopedFd.h"
 #include "platform/ShownText.h"
 #include "platform/StoredValues.h"
 #include "platform/UiServices.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QPair>
 #include <QSet>
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -147,39 +150,88 @@ void ShowError(const AppError& error, const QVariant& caption)
     report(error, caption.isValid() ? caption.toString() : QString());
 }
 
+namespace {
+
+QString logIn(const QString& folder)
+{
+    return QDir(folder).filePath(programTitle() + QStringLiteral(".log"));
+}
+
+constexpr int kLogFlags = O_WRONLY | O_APPEND | O_CREAT;
+
+// One line as the log holds it. Quotes inside the line are written as they
+// are: the file is read by people, not parsed back. Control characters are
+// not: one line per error, whatever the error text carries; nor a text of
+// megabytes, which a failure at every start would add again each time.
+void writeLine(int fd, const QString& line)
+{
+    const QByteArray bytes = "\"" + toAnsi(shownText(boundedText(line))) + "\"\r\n";
+    // One write call per line, so lines of processes logging at once do
+    // not interleave.
+    const ssize_t written = ::write(fd, bytes.constData(), size_t(bytes.size()));
+    (void)written;
+}
+
+// The log tells of patients and users: only its owner reads it. Ours and
+// readable by others (made under another umask) is made ours alone first.
+bool ownersAlone(const OwnFile& log)
+{
+    struct stat st {};
+    return ::fstat(log.fd.get(), &st) == 0 && ((st.st_mode & 077) == 0 || ::fchmod(log.fd.get(), st.st_mode & 0700) == 0);
+}
+
+// The program folder's log, unless the folder cannot be written; why it
+// was refused, when it was.
+OwnFile programFolderLog(QString* refusal)
+{
+    const QString folder = programFolder();
+    if (!isFolderWritable(folder))
+        return OwnFile();
+    const QString path = logIn(folder);
+    OwnFile log = openOwnFile(path, kLogFlags);
+    if (log.usable() && !ownersAlone(log))
+        log = OwnFile{ScopedFd(), systemErrorText(errno)};
+    if (!log.refusal.isEmpty())
+        *refusal = QStringLiteral("日志文件 %1 %2，不予写入，日志写在本文件中").arg(path, log.refusal);
+    return log;
+}
+
+} // namespace
+
 QString logFilePath()
 {
-    QString folder = writableProgramFolder();
-    const QString title = programTitle();
-    if (folder.trimmed().endsWith(QLatin1Char('/')))
-        return folder.trimmed() + title + QStringLiteral(".log");
-    return folder + QLatin1Char('/') + title + QStringLiteral(".log");
+    // Judged without making it: a look at where the lines go makes no file.
+    const QString folder = programFolder();
+    if (isFolderWritable(folder)) {
+        const QString path = logIn(folder);
+        if (openOwnFile(path, O_RDONLY).refusal.isEmpty())
+            return path;
+    }
+    return logIn(userDataFolder());
 }
 
 void WriteLog(const QString& line)
 {
     try {
-        // The log tells of patients and users: only its owner reads it, and
-        // only a plain file is written, never what a link planted at its name
-        // leads to nor a FIFO there, which would hold the error's report
-        // until someone read it.
-        const ScopedFd fd(::open(QFile::encodeName(logFilePath()).constData(),
-                                 O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600));
-        if (fd.get() < 0)
-            return;
-        struct stat st {};
-        if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)
-            || ((st.st_mode & 077) != 0 && (st.st_uid != ::geteuid() || ::fchmod(fd.get(), st.st_mode & 0700) != 0)))
-            return;
-        // Quotes inside the line are written as they are: the file is read by
-        // people, not parsed back. Control characters are not: one line per
-        // error, whatever the error text carries; nor a text of megabytes,
-        // which a failure at every start would add again each time.
-        const QByteArray bytes = "\"" + toAnsi(shownText(boundedText(line))) + "\"\r\n";
-        // One write call per line, so lines of processes logging at once do
-        // not interleave.
-        const ssize_t written = ::write(fd.get(), bytes.constData(), size_t(bytes.size()));
-        (void)written;
+        // The program folder may be one every user of the PC writes: a log
+        // another user made there first (or one others may write) would take
+        // every nurse's lines, or lose them. Such a log is left alone, and
+        // the lines go to the nurse's own log, which says once a run why.
+        QString refusal;
+        OwnFile log = programFolderLog(&refusal);
+        if (!log.usable()) {
+            log = openOwnFile(logIn(userDataFolder()), kLogFlags);
+            if (!log.usable() || !ownersAlone(log))
+                return;
+            static std::mutex telling;
+            static QSet<QString> told;
+            const std::lock_guard<std::mutex> lock(telling);
+            if (!refusal.isEmpty() && !told.contains(refusal)) {
+                told.insert(refusal);
+                writeLine(log.fd.get(), refusal);
+            }
+        }
+        writeLine(log.fd.get(), line);
     } catch (...) {
         // A lost log line must never hide the error being reported.
     }

@@ -93,7 +93,8 @@ bool guarded(Work&& work)
 }
 
 // The log file in use: Nuvarel.log in the program folder, or in the per-user
-// data folder when the program folder cannot be written.
+// data folder when the program folder cannot be written or its log is
+// refused (a link, another user's, or one others may write: openOwnFile).
 QString logFilePath();
 
 // Tests fix the clock of the log line.

@@ -162,23 +162,33 @@ bool ReadLoginIni()
         }
         // Whoever can change the file chooses the server the laboratory
         // connection logs in to, with this user's trust: checked and read
-        // through one descriptor, so what is read is what was checked.
-        ScopedFd opened(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
-        if (opened.get() < 0)
-            return true;
-        QFile file;
-        if (!file.open(opened.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-            return true;
-        const int fd = opened.release(); // the file closes it from here on
-        struct stat properties {};
-        if (::fstat(fd, &properties) != 0)
-            return true;
-        if (const QString reason = untrustedFileReason(properties); !reason.isEmpty()) {
+        // through one descriptor, so what is read is what was checked. The
+        // program folder may be one all users write: a link there is not
+        // followed either.
+        ScopedFd opened;
+        QString reason;
+        if (path == loginIniInProgramFolder()) {
+            OwnFile own = openOwnFile(path, O_RDONLY);
+            opened = std::move(own.fd);
+            reason = own.refusal;
+        } else {
+            opened.reset(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+            struct stat properties {};
+            if (opened.get() >= 0 && ::fstat(opened.get(), &properties) == 0)
+                reason = untrustedFileReason(properties);
+        }
+        if (!reason.isEmpty()) {
             MsgBox(QStringLiteral("配置文件%1，不予使用: %2\n\n").arg(reason, QDir::toNativeSeparators(path))
                        + QStringLiteral("只读取属于本用户或 root、且只有其所有者可写的配置文件。"),
                    vbOKOnly | vbCritical, QStringLiteral("配置文件错误"));
             return false;
         }
+        if (opened.get() < 0)
+            return true;
+        QFile file;
+        if (!file.open(opened.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+            return true;
+        opened.release(); // the file closes it from here on
         // A file saved by an editor that marks UTF-8 (Notepad does) is UTF-8;
         // read as GBK, its mark would glue onto the first key.
         const bool utf8 = file.peek(kUtf8Bom.size()) == kUtf8Bom;

@@ -6,6 +6,7 @@
 #include "db/HisText.h"
 #include "platform/AppError.h"
 #include "platform/AppPaths.h"
+#include "platform/FileTrust.h"
 #include "platform/SettingsStore.h"
 #include "platform/UiServices.h"
 #include "platform/VbValue.h"
@@ -15,6 +16,7 @@
 #include "servers/TarvelloDicts.h"
 #include "servers/TransfersFile.h"
 
+#include <QDir>
 #include <QHash>
 
 #include <algorithm>
@@ -473,16 +475,29 @@ void TransferInput(const QString& inputPath, const QString& appPath)
                            QStringLiteral("不能创建对象  Pommerin.TransfersFile"));
         if (inputPath.isEmpty())
             return;
-        copier->LocalCopyPhamName(inputPath, appPath);
-        copier->LocalCopyDept(inputPath, appPath);
-        copier->LocalCopyArea(inputPath, appPath);
-        copier->LocalCopyPriceName(inputPath, appPath);
-        copier->LocalCopyCountry(inputPath, appPath);
-        copier->LocalCopyNation(inputPath, appPath);
-        copier->LocalCopySupply(inputPath, appPath);
-        copier->LocalCopyUnitContract(inputPath, appPath);
-        copier->LocalCopyClinicName(inputPath, appPath);
-        copier->LocalCopyMaterialName(inputPath, appPath);
-        copier->LocalCopyMaterialSupplier(inputPath, appPath);
+        using Copy = void (TransfersFile::*)(const QString&, const QString&);
+        static constexpr Copy copies[] = {
+            &TransfersFile::LocalCopyPhamName,        &TransfersFile::LocalCopyDept,
+            &TransfersFile::LocalCopyArea,            &TransfersFile::LocalCopyPriceName,
+            &TransfersFile::LocalCopyCountry,         &TransfersFile::LocalCopyNation,
+            &TransfersFile::LocalCopySupply,          &TransfersFile::LocalCopyUnitContract,
+            &TransfersFile::LocalCopyClinicName,      &TransfersFile::LocalCopyMaterialName,
+            &TransfersFile::LocalCopyMaterialSupplier,
+        };
+        const QStringList names = TransfersFile::dictionaryFiles();
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            // The program folder may be one every user of the PC writes: a
+            // dictionary another user put there first (or a link, or one
+            // others may change) is not ours to replace, and a nurse who may
+            // not replace it would be told so at every start. Such a folder's
+            // dictionary goes to the nurse's own data folder instead.
+            QString folder = appPath;
+            const QString there = QDir(appPath).filePath(names[i]);
+            if (const QString refusal = openOwnFile(there, O_PATH).refusal; !refusal.isEmpty()) {
+                folder = userDataFolder();
+                WriteLog(QStringLiteral("字典文件 %1 %2，不予替换，字典复制到 %3").arg(there, refusal, folder));
+            }
+            (copier.get()->*copies[i])(inputPath, folder);
+        }
     });
 }

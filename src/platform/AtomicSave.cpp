@@ -5,7 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <cstdio>
@@ -55,30 +56,57 @@ QString systemErrorText(int error)
 
 bool savePrivately(const QString& path, const std::function<bool(QIODevice&)>& write, QString* error)
 {
-    const QByteArray native = QFile::encodeName(path);
-    struct stat st {};
-    if (::lstat(native.constData(), &st) == 0 && S_ISLNK(st.st_mode))
-        return failed(error, QStringLiteral("%1 是符号链接，文件不会写到它所指之处。").arg(path));
-    // Not QSaveFile: it follows a link at the name to replace its target, and
-    // gives a new file the umask's mode. QTemporaryFile makes its file with
-    // O_CREAT | O_EXCL and 0600, and rename() replaces the name itself, also
-    // a link planted there since the look above, leaving what the link
-    // pointed at as it was.
+    // The folder is the caller's choice, links and all; only the name in it
+    // is never followed.
     const QFileInfo info(path);
-    QTemporaryFile file(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
-    if (!file.open())
+    const ScopedFd folder(::open(QFile::encodeName(info.absolutePath()).constData(),
+                                 O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0)
         return failedAt(error, path, errno);
-    // The temporary file is removed when it is destroyed unrenamed, also
-    // when write throws.
+    return savePrivatelyAt(folder.get(), info.fileName(), path, write, error);
+}
+
+bool savePrivatelyAt(int folderFd, const QString& name, const QString& shown,
+                     const std::function<bool(QIODevice&)>& write, QString* error)
+{
+    const QByteArray native = QFile::encodeName(name);
+    struct stat st {};
+    if (::fstatat(folderFd, native.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+        return failed(error, QStringLiteral("%1 是符号链接，文件不会写到它所指之处。").arg(shown));
+    // Not QSaveFile: it follows a link at the name to replace its target, and
+    // gives a new file the umask's mode. The temporary file is made with
+    // O_CREAT | O_EXCL (which never follows a link) and 0600, and rename()
+    // replaces the name itself, also a link planted there since the look
+    // above, leaving what the link pointed at as it was.
+    QByteArray temporary;
+    ScopedFd fd;
+    for (int attempt = 0; attempt < 100 && fd.get() < 0; ++attempt) {
+        temporary = "." + native + "." + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
+        fd.reset(::openat(folderFd, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (fd.get() < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd.get() < 0)
+        return failedAt(error, shown, errno);
+    // The temporary file is removed unless it replaced the target, also when
+    // write throws.
+    bool renamed = false;
+    const auto removeUnrenamed = qScopeGuard([&] {
+        if (!renamed)
+            ::unlinkat(folderFd, temporary.constData(), 0);
+    });
+    QFile file;
+    if (!file.open(fd.get(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+        return failedAt(error, shown, errno);
     if (!write(file))
         return failed(error, QString());
     if (!file.flush())
-        return failedAt(error, path, errno);
-    if (::fsync(file.handle()) != 0)
-        return failedAt(error, path, errno);
-    if (::rename(QFile::encodeName(file.fileName()).constData(), native.constData()) != 0)
-        return failedAt(error, path, errno);
-    file.setAutoRemove(false);
+        return failedAt(error, shown, errno);
+    if (::fsync(fd.get()) != 0)
+        return failedAt(error, shown, errno);
+    if (::renameat(folderFd, temporary.constData(), folderFd, native.constData()) != 0)
+        return failedAt(error, shown, errno);
+    renamed = true;
     if (error)
         error->clear();
     return true;

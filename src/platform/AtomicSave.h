@@ -28,6 +28,12 @@ class QIODevice;
 bool savePrivately(const QString& path, const std::function<bool(QIODevice&)>& write,
                    QString* error = nullptr);
 
+// The same for the file name in the folder open as folderFd (a folder judged
+// by openOwnFolder): the file lands in that very folder, whatever has been
+// put at the folder's name since. shown is the path the messages give.
+bool savePrivatelyAt(int folderFd, const QString& name, const QString& shown,
+                     const std::function<bool(QIODevice&)>& write, QString* error = nullptr);
+
 // Why a file operation failed, for a message a nurse reads: the system's own
 // texts are English. errno's value; "系统错误 N" for one without a text here.
 QString systemErrorText(int error);

@@ -90,9 +90,15 @@ bool writeNewWorkbook(const QString& path, const std::vector<WorkbookSheet>& she
 // A cell the template does not have takes its row's format, or else its
 // column's, as one typed there would.
 // False, with the earlier file at path untouched, when the template cannot
-// be read or lacks a named sheet.
+// be read or lacks a named sheet, or is refused as the program folder's files
+// are (a link, another user's or one others may change: openOwnFile).
 bool fillTemplateWorkbook(const QString& templatePath, const QString& path, const std::vector<WorkbookSheet>& sheets,
                           QString* error = nullptr);
+
+// Loads the writer module anew, from where the first workbook written finds
+// it (beside the program, else where this build made it) and judged as that
+// load judges it; false with why when it is refused or cannot be loaded.
+bool workbookModuleLoadsForTests(QString* error);
 
 // "A", "B" … "Z", "AA" … for a column from 1.
 inline QString workbookColumnName(int col)

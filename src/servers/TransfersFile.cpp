@@ -1,11 +1,10 @@
 #include "servers/TransfersFile.h"
 
 #include "platform/AppError.h"
+#include "platform/AtomicSave.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
@@ -49,25 +48,27 @@ void copyDictionary(const QString& inputPath, const QString& appPath, const char
     if (inputDir == appDir)
         return;  // already where the lookups look
 
-    // Copy beside the target, then rename over it: a reader never sees half
-    // a dictionary, and a link standing at the target's name is replaced
-    // rather than written through.
-    namespace fs = std::filesystem;
+    // Written whole beside the target under a name nobody can foresee, then
+    // renamed over it: a reader never sees half a dictionary, and neither a
+    // link standing at the target's name nor a file planted at a fixed
+    // temporary name is written through.
     const QString targetPath = appDir + QLatin1Char('/') + name;
-    const fs::path target(QFile::encodeName(targetPath).toStdString());
-    fs::path part = target;
-    part += ".part";
-    std::error_code ec;
-    fs::remove(part, ec);
-    ec.clear();
-    fs::copy_file(fs::path(QFile::encodeName(resolved.filePath()).toStdString()), part, ec);
-    if (!ec)
-        fs::rename(part, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(part, ignored);
+    // A link standing at the target's name is replaced by the copy, as any
+    // file there is, never followed.
+    if (QFileInfo(targetPath).isSymLink())
+        QFile::remove(targetPath);
+    QFile input(resolved.filePath());
+    if (!input.open(QIODevice::ReadOnly))
+        fail(PathFileAccess, QStringLiteral("路径/文件访问错误: ") + source.filePath());
+    const bool copied = savePrivately(targetPath, [&](QIODevice& target) {
+        char buffer[1 << 16];
+        for (qint64 n; (n = input.read(buffer, sizeof buffer)) != 0;)
+            if (n < 0 || target.write(buffer, n) != n)
+                return false;
+        return true;
+    });
+    if (!copied)
         fail(PathFileAccess, QStringLiteral("路径/文件访问错误: ") + targetPath);
-    }
 }
 
 }  // namespace

@@ -15,7 +15,8 @@
 //
 // Failures raise AppError with this class's programmatic name as source: an
 // input or program folder that does not exist 76, a copy that cannot be made
-// 75. The file in the program folder is replaced whole or left as it was.
+// 75. The file in the program folder is replaced whole or left as it was,
+// written only by its owner (savePrivately).
 class TransfersFile : public ServerObject
 {
 public:

@@ -4,6 +4,7 @@
 #include "platform/CodePage.h"
 #include "platform/UiServices.h"
 #include "support/MessageBoxes.h"
+#include "support/SecondUser.h"
 
 #include <QDir>
 #include <QFile>
@@ -209,6 +210,66 @@ TEST_F(ErrorReporterTest, LogIsWrittenOnlyAsThePlainFileOfItsOwner)
             EXPECT_EQ(st.st_mode & 07777, mode_t(0600));
             EXPECT_TRUE(logBytes(programDir.path()).contains("13"));
         }
+    }
+}
+
+// The program folder of a ward PC may be one every user writes (1777): a
+// log another user made there before the nurse (the first nurse of several
+// included), or one others may write, takes none of her lines. They go to
+// her own log, which says once why.
+TEST_F(ErrorReporterTest, LogAnotherUserMayChangeTakesNoLineOfOurs)
+{
+    if (!SecondUser::available())
+        GTEST_SKIP() << "acting as a second user needs root";
+    const struct {
+        const char* name;
+        bool his;
+        mode_t mode;
+        const char* reason;
+    } cases[] = {
+        {"his, that only he writes", true, 0600, "属于其他用户"},
+        {"his, that others may read", true, 0644, "属于其他用户"},
+        {"ours, that all may write", false, 0666, "其他用户可写"},
+    };
+    const QString ownLog = QDir(userDataFolder()).filePath(QStringLiteral("Nuvarel.log"));
+    int i = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A program folder of its own each: the reason is told once a run
+        // for each log refused.
+        const QString folder = programDir.filePath(QString::number(++i));
+        ASSERT_TRUE(QDir().mkdir(folder));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 01777), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(programDir.path()).constData(), 0755), 0);
+        setProgramFolderForTests(folder);
+        const QString log = folder + QStringLiteral("/Nuvarel.log");
+        const QByteArray native = QFile::encodeName(log);
+        if (c.his) {
+            ASSERT_TRUE(SecondUser::writeFile(native, "his\n", c.mode));
+        } else {
+            QFile f(log);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("his\n");
+            f.close();
+            ASSERT_EQ(::chmod(native.constData(), c.mode), 0);
+        }
+        QFile::remove(ownLog);
+
+        ShowError(AppError(6, QStringLiteral("Nuvarel"), QStringLiteral("溢出")));
+        ShowError(AppError(13, QStringLiteral("Nuvarel"), QStringLiteral("类型不匹配")));
+
+        EXPECT_EQ(logBytes(folder), QByteArray("his\n"));
+        struct stat st {};
+        ASSERT_EQ(::lstat(native.constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        EXPECT_EQ(logFilePath(), ownLog);
+        const QString own = fromAnsi(logBytes(userDataFolder()));
+        EXPECT_TRUE(own.contains(QStringLiteral("错误号:6 错误描述:溢出"))) << own.toStdString();
+        EXPECT_TRUE(own.contains(QStringLiteral("错误号:13 错误描述:类型不匹配"))) << own.toStdString();
+        EXPECT_EQ(own.count(log), 1) << own.toStdString();
+        EXPECT_TRUE(own.contains(QString::fromUtf8(c.reason))) << own.toStdString();
+        ASSERT_EQ(::stat(QFile::encodeName(ownLog).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode_t(0600));
     }
 }
 

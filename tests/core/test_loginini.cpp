@@ -152,7 +152,8 @@ TEST_F(LoginIniTest, MissingInBothPlacesTellsAndKeepsTheValues)
 // Whoever can write the file chooses the server the laboratory connection
 // logs in to: a file another user owns or others can write is refused whole,
 // in one box naming it and why, and the place after it is not tried either.
-// A file of this user that only its owner can write is read.
+// A file of this user that only its owner can write is read. The program
+// folder may be one all users write: a link there is not followed.
 TEST_F(LoginIniTest, FileOthersCanChangeIsRefused)
 {
     const QString path = programDir.filePath(QStringLiteral("QXLOGIN.ini"));
@@ -162,12 +163,15 @@ TEST_F(LoginIniTest, FileOthersCanChangeIsRefused)
         mode_t mode;
         uid_t owner;  // this user when -1
         const char* refusal;  // nullptr: read
+        bool linked = false;  // a link at the name to such a file elsewhere
     } cases[] = {
         {"writable by others", 0646, uid_t(-1), "其他用户可写"},
         {"writable by the group", 0664, uid_t(-1), "其他用户可写"},
         {"owned by another user", 0644, 65534, "属于其他用户"},
+        {"a link to this user's file", 0644, uid_t(-1), "符号链接", true},
         {"this user's, written by its owner only", 0644, uid_t(-1), nullptr},
     };
+    const QString elsewhere = etcDir.filePath(QStringLiteral("elsewhere.ini"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.owner != uid_t(-1) && ::geteuid() != 0) {
@@ -180,6 +184,11 @@ TEST_F(LoginIniTest, FileOthersCanChangeIsRefused)
         QFile::remove(path);
         writeProgramIni(QStringLiteral("SQLS=attacker.example\nSQLP=x\n"));
         ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), c.mode), 0);
+        if (c.linked) {
+            QFile::remove(elsewhere);
+            ASSERT_TRUE(QFile::rename(path, elsewhere));
+            ASSERT_TRUE(QFile::link(elsewhere, path));
+        }
         if (c.owner != uid_t(-1)) {
             ASSERT_EQ(::chown(QFile::encodeName(path).constData(), c.owner, c.owner), 0);
         }

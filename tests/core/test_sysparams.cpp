@@ -9,11 +9,13 @@
 #include "platform/UiServices.h"
 #include "servers/TransfersFile.h"
 #include "support/MessageBoxes.h"
+#include "support/SecondUser.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <functional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -724,6 +726,55 @@ TEST_F(TransferInputTest, AFailingCopyStopsTheLaterOnes)
     ui.clear();
     TransferInput(inputDir.filePath("gone"), targetDir.path());
     ASSERT_TRUE(oneCriticalBox(ui));
+}
+
+// The program folder may be one every user of the PC writes: a dictionary
+// another user put there first is neither replaced nor a failure at every
+// start; that dictionary goes to the nurse's own data folder, the others
+// still to the program folder.
+TEST_F(TransferInputTest, ADictionaryAnotherUserPutInTheProgramFolderIsLeftToHim)
+{
+    if (!SecondUser::available())
+        GTEST_SKIP() << "acting as a second user needs root";
+    ASSERT_EQ(::chmod(QFile::encodeName(targetDir.path()).constData(), 01777), 0);
+    const auto read = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
+    };
+    const struct {
+        const char* name;
+        std::function<bool(const QByteArray&)> plant;
+    } cases[] = {
+        {"his file", [](const QByteArray& at) { return SecondUser::writeFile(at, "his", 0644); }},
+        {"his link", [](const QByteArray& at) {
+             return SecondUser::run([&] { return ::symlink("/dev/null", at.constData()) == 0; });
+         }},
+    };
+    put("PhamName.dic");
+    put("Dept.dic");
+    const QString own = QDir(userDataFolder()).filePath("Dept.dic");
+    const QString his = targetDir.filePath("Dept.dic");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.clear();
+        QFile::remove(own);
+        QFile::remove(his);
+        ASSERT_TRUE(c.plant(QFile::encodeName(his)));
+        struct stat before {};
+        ASSERT_EQ(::lstat(QFile::encodeName(his).constData(), &before), 0);
+
+        TransferInput(inputDir.path(), targetDir.path());
+
+        EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+        struct stat after {};
+        ASSERT_EQ(::lstat(QFile::encodeName(his).constData(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_uid, SecondUser::kId);
+        EXPECT_EQ(read(own), QByteArray("Dept.dic"));
+        EXPECT_EQ(read(targetDir.filePath("PhamName.dic")), QByteArray("PhamName.dic"));
+        EXPECT_TRUE(logText().contains(his)) << logText().toStdString();
+    }
+    QFile::remove(own);
 }
 
 TEST_F(TransferInputTest, NoCopyServerIsReportedWithItsOwnText)

@@ -6,6 +6,7 @@
 #include "support/BuildPaths.h"
 #include "support/DisguisedTexts.h"
 #include "support/GoldenPages.h"
+#include "support/SecondUser.h"
 
 #include "ProcedureRows.h"
 
@@ -929,6 +930,32 @@ TEST_F(OrderPrintWindowTest, ExportFillsTheSheetsTemplateForTheShownPatient)
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_EQ(ui.shown[0].kind, UiRecorder::Shown::Message);
     EXPECT_TRUE(ui.lastText().contains(QStringLiteral("模板"))) << ui.lastText().toStdString();
+}
+
+// The program folder may be one all users of the PC write: a template
+// another user put there is not filled, and the box names it and why.
+TEST_F(OrderPrintWindowTest, ExportRefusesATemplateAnotherUserPutInTheProgramFolder)
+{
+    if (!SecondUser::available())
+        GTEST_SKIP() << "acting as a second user needs root";
+    const QString program = programFolder();
+    ASSERT_TRUE(QDir().mkpath(program));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(program).constData(), 01777), 0);
+    QFile original(QString::fromUtf8(BuildPaths::sourceDir) + QStringLiteral("/src/order_print/templates/长期医嘱单.xlsx"));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QString templ = program + QStringLiteral("/长期医嘱单.xlsx");
+    ASSERT_TRUE(SecondUser::writeFile(QFile::encodeName(templ), original.readAll(), 0644));
+
+    auto w = windowOfBed(QStringLiteral("01"));
+    w->optPrintYZ->setChecked(true);
+    w->Option1[0]->setChecked(true);
+    ui.clear();
+    w->cmdDC_Click();
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].kind, UiRecorder::Shown::Message);
+    EXPECT_TRUE(ui.lastText().contains(templ)) << ui.lastText().toStdString();
+    EXPECT_TRUE(ui.lastText().contains(QStringLiteral("属于其他用户"))) << ui.lastText().toStdString();
 }
 
 // Whatever the store's order texts hold, the export is a workbook the

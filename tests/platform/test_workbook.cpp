@@ -1,5 +1,9 @@
 #include "platform/Workbook.h"
 
+#include "platform/AppPaths.h"
+#include "platform/FileTrust.h"
+#include "support/SecondUser.h"
+
 #include "support/DisguisedTexts.h"
 #include "support/WorkbookOnDisk.h"
 
@@ -452,6 +456,133 @@ TEST(WorkbookTest, ColumnNames)
                                                  {702, "ZZ"}, {703, "AAA"}, {16384, "XFD"}};
     for (const auto& [col, name] : cases)
         EXPECT_EQ(workbookColumnName(col), QLatin1String(name)) << col;
+}
+
+} // namespace
+
+namespace BuildPaths {
+extern const char workbookModule[];
+}
+
+namespace {
+
+// The program folder of a ward PC may be one every user writes (1777): the
+// writer module and the hospital's templates there are used only as files of
+// ours or root's that nobody else may change, never through a link, and the
+// refusal names the file and why.
+class ProgramFolderFiles : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!SecondUser::available())
+            GTEST_SKIP() << "acting as a second user needs root";
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 01777), 0);
+        setProgramFolderForTests(dir.path());
+        ASSERT_TRUE(QDir().mkdir(elsewhere()));
+    }
+    void TearDown() override
+    {
+        setProgramFolderForTests(QString());
+        setOwnFileCheckedHookForTests({});
+    }
+    QString elsewhere() const { return dir.filePath(QStringLiteral("elsewhere")); }
+
+    // Puts what the case says at path: his copy of the file, ours that all
+    // may write, or a link to ours.
+    enum class Planted { His, OursAllMayWrite, Link };
+    void plant(Planted how, const QString& original, const QString& path)
+    {
+        const QByteArray bytes = fileBytes(original);
+        const QByteArray native = QFile::encodeName(path);
+        QFile::remove(path);
+        switch (how) {
+        case Planted::His:
+            ASSERT_TRUE(SecondUser::writeFile(native, bytes, 0755));
+            break;
+        case Planted::OursAllMayWrite:
+            writeFile(path, bytes);
+            ASSERT_EQ(::chmod(native.constData(), 0777), 0);
+            break;
+        case Planted::Link: {
+            const QString ours = elsewhere() + u'/' + QFileInfo(path).fileName();
+            writeFile(ours, bytes);
+            ASSERT_EQ(::chmod(QFile::encodeName(ours).constData(), 0755), 0);
+            ASSERT_TRUE(QFile::link(ours, path));
+            break;
+        }
+        }
+    }
+
+    QTemporaryDir dir;
+};
+
+const struct {
+    const char* name;
+    int how;
+    const char* reason;
+} kRefusedFiles[] = {
+    {"his", 0, "属于其他用户"},
+    {"ours, that all may write", 1, "其他用户可写"},
+    {"a link to ours", 2, "符号链接"},
+};
+
+TEST_F(ProgramFolderFiles, WriterModuleOthersMayChangeIsNotLoaded)
+{
+    const QString module = dir.filePath(QStringLiteral("libnv_workbook.so"));
+    for (const auto& c : kRefusedFiles) {
+        SCOPED_TRACE(c.name);
+        plant(Planted(c.how), QString::fromUtf8(BuildPaths::workbookModule), module);
+        QString error;
+        EXPECT_FALSE(workbookModuleLoadsForTests(&error));
+        EXPECT_TRUE(error.contains(module)) << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.reason))) << error.toStdString();
+    }
+}
+
+// What is loaded is the file judged, not whatever stands at its name by the
+// time the loader would open it.
+TEST_F(ProgramFolderFiles, WriterModuleLoadedIsTheFileJudged)
+{
+    const QString module = dir.filePath(QStringLiteral("libnv_workbook.so"));
+    writeFile(module, fileBytes(QString::fromUtf8(BuildPaths::workbookModule)));
+    ASSERT_EQ(::chmod(QFile::encodeName(module).constData(), 0755), 0);
+    const QString swapped = elsewhere() + QStringLiteral("/not a module");
+    writeFile(swapped, "no library at all");
+    ASSERT_EQ(::chmod(QFile::encodeName(swapped).constData(), 0755), 0);
+    int swaps = 0;
+    setOwnFileCheckedHookForTests([&](const QString& name) {
+        if (name == module && ++swaps == 1)
+            ASSERT_EQ(::rename(QFile::encodeName(swapped).constData(), QFile::encodeName(module).constData()), 0);
+    });
+    QString error;
+    EXPECT_TRUE(workbookModuleLoadsForTests(&error)) << error.toStdString();
+    EXPECT_EQ(swaps, 1);
+}
+
+TEST_F(ProgramFolderFiles, TemplateOthersMayChangeIsNotFilled)
+{
+    const QString ours = makeOrderSheetTemplate(QDir(elsewhere()));
+    const QString templ = dir.filePath(QStringLiteral("长期医嘱单.xlsx"));
+    const QString path = elsewhere() + QStringLiteral("/export.xlsx");
+    WorkbookSheet sheet;
+    sheet.setText(2, 1, QStringLiteral("张三"));
+    for (const auto& c : kRefusedFiles) {
+        SCOPED_TRACE(c.name);
+        plant(Planted(c.how), ours, templ);
+        QString error;
+        EXPECT_FALSE(fillTemplateWorkbook(templ, path, {sheet}, &error));
+        EXPECT_TRUE(error.contains(templ)) << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.reason))) << error.toStdString();
+        EXPECT_FALSE(QFile::exists(path));
+    }
+    // Ours, that only we may change, is filled.
+    QFile::remove(templ);
+    ASSERT_TRUE(QFile::copy(ours, templ));
+    ASSERT_EQ(::chmod(QFile::encodeName(templ).constData(), 0644), 0);
+    QString error;
+    EXPECT_TRUE(fillTemplateWorkbook(templ, path, {sheet}, &error)) << error.toStdString();
 }
 
 } // namespace

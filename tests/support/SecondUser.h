@@ -9,6 +9,7 @@
 #include <QFile>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,6 +47,13 @@ inline bool writeFile(const QByteArray& path, const QByteArray& bytes, mode_t mo
         const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == ssize_t(bytes.size());
         return ::close(fd) == 0 && written;
     });
+}
+
+// Makes a folder of his with the mode given (whatever his umask); false when
+// the folder above does not let him.
+inline bool makeFolder(const QByteArray& path, mode_t mode)
+{
+    return run([&] { return ::mkdir(path.constData(), 0700) == 0 && ::chmod(path.constData(), mode) == 0; });
 }
 
 // A plugin put in a plugin folder: the two cases every such folder is tried

@@ -1,12 +1,16 @@
 #include "Capture.h"
 
 #include "platform/AtomicSave.h"
+#include "platform/ScopedFd.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 
+#include <fcntl.h>
 #include <time.h>
 
 CaptureWindow::CaptureWindow(QWidget* parent, TCapture* control)
@@ -186,6 +190,13 @@ void TCapture::showNextFrame()
 
 bool TCapture::SaveFrameToDib(const QString& fileName)
 {
+    const QFileInfo info(fileName);
+    const ScopedFd folder(::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return folder.get() >= 0 && SaveFrameToDib(folder.get(), info.fileName(), fileName);
+}
+
+bool TCapture::SaveFrameToDib(int folder, const QString& name, const QString& shown)
+{
     if (!m_source->isConnected())
         return false;
     const QImage frame = m_source->grabFrame();
@@ -194,7 +205,7 @@ bool TCapture::SaveFrameToDib(const QString& fileName)
     if (FHandle)
         FHandle->setFrame(frame);
     const QImage rgb = frame.convertToFormat(QImage::Format_RGB888);
-    return savePrivately(fileName, [&](QIODevice& file) { return rgb.save(&file, "BMP"); });
+    return savePrivatelyAt(folder, name, shown, [&](QIODevice& file) { return rgb.save(&file, "BMP"); });
 }
 
 void TCapture::mouseAt(QPoint pos)

@@ -67,6 +67,8 @@ public:
     // Grabs a frame now and writes it as a bitmap file; false when no frame
     // came or the file could not be written.
     bool SaveFrameToDib(const QString& fileName);
+    // The same, made as name in the open folder; shown names it in messages.
+    bool SaveFrameToDib(int folder, const QString& name, const QString& shown);
 
     int Width() const { return FWidth; }
     int Height() const { return FHeight; }

@@ -88,3 +88,13 @@ bool writeJpegFile(const QImage& image, const QString& path, int quality, QStrin
         return false;
     return savePrivately(path, [&](QIODevice& file) { return file.write(bytes) == bytes.size(); }, error);
 }
+
+bool writeJpegFileAt(const QImage& image, int folder, const QString& name, const QString& shown, int quality,
+                     QString* error)
+{
+    const QByteArray bytes = encodeJpeg(image, quality, error);
+    if (bytes.isEmpty())
+        return false;
+    return savePrivatelyAt(folder, name, shown, [&](QIODevice& file) { return file.write(bytes) == bytes.size(); },
+                           error);
+}

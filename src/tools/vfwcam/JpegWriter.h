@@ -13,3 +13,6 @@ QByteArray encodeJpeg(const QImage& image, int quality, QString* error = nullptr
 // Writes the JPEG to `path`, replacing an existing file only once the new
 // one is complete, so a failure never leaves half a photo behind.
 bool writeJpegFile(const QImage& image, const QString& path, int quality, QString* error = nullptr);
+// The same, as name in the open folder; shown names it in messages.
+bool writeJpegFileAt(const QImage& image, int folder, const QString& name, const QString& shown, int quality,
+                     QString* error = nullptr);

@@ -1,5 +1,8 @@
 #include "PhotoName.h"
 
+#include "platform/AtomicSave.h"
+#include "platform/FileTrust.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -140,5 +143,27 @@ QString programFolder()
     // place the host looks for the photo.
     if (QFileInfo(own).isWritable() || QFileInfo(photoFolderOf(own)).isWritable())
         return own;
+    return userFolder();
+}
+
+QString userFolder()
+{
     return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+}
+
+PhotoFolder openPhotoFolder(const QString& programFolder, const QString& userFolder)
+{
+    PhotoFolder folder;
+    folder.path = photoFolderOf(programFolder);
+    OwnFile own = openOwnFolder(folder.path, true);
+    if (own.usable() || own.refusal.isEmpty() || photoFolderOf(userFolder) == folder.path) {
+        folder.fd = std::move(own.fd);
+        return folder;
+    }
+    const QString refused = folder.path;
+    folder.path = photoFolderOf(userFolder);
+    OwnFile users = makePrivateFolder(folder.path) ? openOwnFolder(folder.path, false) : OwnFile();
+    folder.fd = std::move(users.fd);
+    folder.refusal = QStringLiteral("照片文件夹 %1 %2，不予使用，照片存到 %3").arg(refused, own.refusal, folder.path);
+    return folder;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ScopedFd.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -42,3 +44,21 @@ QString photoFolderOf(const QString& programFolder);
 // The folder the program keeps its photos beside: its own, or the user's
 // data folder when its own cannot be written.
 QString programFolder();
+
+// The user's own folder for vfwcam (~/.local/share/vfwcam), whose photo
+// folder is used when the program's is refused.
+QString userFolder();
+
+// The photo folder open, the very folder the photo and its frame are then
+// made in: the program folder's (made when missing) unless what stands there
+// is a link, another user's or one others may write (the program folder may
+// be one all users of the PC write, and another may have made it first),
+// else the user's own. refusal then says which was refused, why, and where
+// the photo goes instead. Not open (path: the folder that could not be made)
+// when neither can be used.
+struct PhotoFolder {
+    ScopedFd fd;
+    QString path;  // with the trailing separator
+    QString refusal;
+};
+PhotoFolder openPhotoFolder(const QString& programFolder, const QString& userFolder);

@@ -3,6 +3,7 @@
 #include "JpegWriter.h"
 #include "PhotoName.h"
 #include "platform/AtomicSave.h"
+#include "platform/FileTrust.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -12,6 +13,11 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 constexpr int kStatusBarHeight = 19;
 constexpr int kFirstPanelWidth = 75;
@@ -19,7 +25,7 @@ constexpr int kFirstPanelWidth = 75;
 
 TForm1::TForm1(const QString& photoName, const QString& programFolder, std::unique_ptr<FrameSource> source,
                Dialogs& dialogs, TCapture::Clock clock)
-    : m_photoName(photoName), m_programFolder(programFolder), m_dialogs(dialogs)
+    : m_photoName(photoName), m_programFolder(programFolder), m_userFolder(userFolder()), m_dialogs(dialogs)
 {
     setWindowTitle(caption());
     setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -165,48 +171,46 @@ void TForm1::end()
         onEnd();
 }
 
-QString TForm1::photoFolder() const
-{
-    return photoFolderOf(m_programFolder);
-}
-
-QString TForm1::scratchPath() const
-{
-    return photoFolder() + QStringLiteral("2.bmp");
-}
-
-QString TForm1::photoPath() const
-{
-    return photoFolder() + m_photoName + QStringLiteral(".jpg");
-}
-
 bool TForm1::SaveBMPClick()
 {
-    const QString folder = photoFolder();
-    if (!makePrivateFolder(folder)) {
-        m_dialogs.error(this, QStringLiteral("不能创建目录：") + folder);
+    const PhotoFolder folder = openPhotoFolder(m_programFolder, m_userFolder);
+    // The host looks for the photo beside the program: where it went instead
+    // is for whoever looks into why it found none.
+    if (!folder.refusal.isEmpty())
+        std::fprintf(stderr, "vfwcam: %s\n", folder.refusal.toLocal8Bit().constData());
+    if (folder.fd.get() < 0) {
+        m_dialogs.error(this, QStringLiteral("不能创建目录：") + folder.path);
         return false;
     }
-    const QString scratch = scratchPath();
+    // Both files are made, read and removed in the folder opened above,
+    // never by its name again: another user may rename folders beside it.
+    const QString scratchName = QStringLiteral("2.bmp");
+    const QString scratch = folder.path + scratchName;
     // The scratch file may still hold the previous patient's picture; it
     // must never stand in for a frame that was not taken now.
-    if (QFile::exists(scratch) && !QFile::remove(scratch)) {
+    if (::unlinkat(folder.fd.get(), QFile::encodeName(scratchName).constData(), 0) != 0 && errno != ENOENT) {
         m_dialogs.error(this, QStringLiteral("不能删除文件：") + scratch);
         return false;
     }
-    if (!FCapture->SaveFrameToDib(scratch)) {
+    if (!FCapture->SaveFrameToDib(folder.fd.get(), scratchName, scratch)) {
         m_dialogs.error(this, QStringLiteral("没有取得摄像头的图像，照片没有保存。"));
         return false;
     }
-    QImageReader reader(scratch, "BMP");
-    const QImage bitmap = reader.read();
+    QImage bitmap;
+    if (OwnFile frame = openOwnFile(folder.fd.get(), scratchName, O_RDONLY); frame.usable()) {
+        QFile file;
+        if (file.open(frame.fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+            bitmap = QImageReader(&file, "BMP").read();
+    }
     if (bitmap.isNull()) {
         m_dialogs.error(this, QStringLiteral("不能读取文件：") + scratch);
         return false;
     }
+    const QString photoName = m_photoName + QStringLiteral(".jpg");
+    const QString photo = folder.path + photoName;
     QString why;
-    if (!writeJpegFile(bitmap, photoPath(), PhotoJpegQuality, &why)) {
-        m_dialogs.error(this, QStringLiteral("不能写入文件：") + photoPath() + QStringLiteral("\n") + why);
+    if (!writeJpegFileAt(bitmap, folder.fd.get(), photoName, photo, PhotoJpegQuality, &why)) {
+        m_dialogs.error(this, QStringLiteral("不能写入文件：") + photo + QStringLiteral("\n") + why);
         return false;
     }
     return true;

@@ -21,7 +21,8 @@ public:
     static QString noDeviceText() { return QStringLiteral("貌似你没装摄像头耶-_-!"); }
 
     // `photoName` must already have passed isPlainPhotoName. `programFolder`
-    // is where the photo folder goes.
+    // is where the photo folder goes (the user's own when that is refused:
+    // openPhotoFolder).
     TForm1(const QString& photoName, const QString& programFolder, std::unique_ptr<FrameSource> source,
            Dialogs& dialogs, TCapture::Clock clock = {});
     ~TForm1() override;
@@ -37,9 +38,6 @@ public:
     std::function<void()> onEnd;
 
     bool SaveBMPClick();
-    QString photoFolder() const;
-    QString scratchPath() const;
-    QString photoPath() const;
     bool ended() const { return m_ended; }
 
 protected:
@@ -50,6 +48,7 @@ protected:
 private:
     QString m_photoName;
     QString m_programFolder;
+    QString m_userFolder;
     Dialogs& m_dialogs;
     bool m_ended = false;
 

@@ -2,7 +2,9 @@
 #include "PhotoName.h"
 #include "Unit1.h"
 #include "tools/ModalDialogs.h"
+#include "platform/FileTrust.h"
 #include "platform/QtTranslation.h"
+#include "support/SecondUser.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -12,6 +14,7 @@
 #include <QTranslator>
 
 #include <gtest/gtest.h>
+#include <functional>
 #include <sys/stat.h>
 
 namespace {
@@ -302,6 +305,87 @@ TEST_F(FormFixture, ClosingAfterADoublePressSavedDoesNotSaveAgain)
     source->setFailing(true);   // a second save would fail and ask
     EXPECT_TRUE(form->close());
     EXPECT_TRUE(dialogs.shown.empty());
+}
+
+} // namespace
+
+namespace {
+
+// The program folder may be one every user of the PC writes (1777): a photo
+// folder another user made there first (or a link, or one others may write)
+// gets neither the photo nor its frame, whose name he could then replace;
+// both go to the user's own photo folder, and standard error says where.
+TEST_F(FormFixture, PhotoFolderAnotherUserMayChangeIsLeftForTheUsersOwn)
+{
+    if (!SecondUser::available())
+        GTEST_SKIP() << "acting as a second user needs root";
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 01777), 0);
+    const QString folder = dir.filePath(QStringLiteral("照片文件夹"));
+    const QByteArray native = QFile::encodeName(folder);
+    const QString ours = dir.filePath(QStringLiteral("ours"));
+    const struct {
+        const char* name;
+        std::function<bool()> plant;
+        const char* reason;
+    } cases[] = {
+        {"his, that all may write", [&] { return SecondUser::makeFolder(native, 0777); }, "其他用户可写"},
+        {"his, that only he writes", [&] { return SecondUser::makeFolder(native, 0755); }, "属于其他用户"},
+        {"ours, that all may write",
+         [&] { return ::mkdir(native.constData(), 0700) == 0 && ::chmod(native.constData(), 0777) == 0; },
+         "其他用户可写"},
+        {"a link to ours", [&] { return QDir().mkdir(ours) && QFile::link(ours, folder); }, "符号链接"},
+    };
+    const QString own = QDir(userFolder()).filePath(QStringLiteral("照片文件夹/"));
+    const auto modeOf = [](const QString& path) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(0);
+    };
+    make();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder).removeRecursively();
+        QFile::remove(folder);
+        QDir(ours).removeRecursively();
+        QDir(own).removeRecursively();
+        ASSERT_TRUE(c.plant());
+
+        testing::internal::CaptureStderr();
+        const bool saved = form->SaveBMPClick();
+        const QString said = QString::fromLocal8Bit(testing::internal::GetCapturedStderr());
+
+        ASSERT_TRUE(saved) << said.toStdString();
+        EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        EXPECT_TRUE(QDir(ours).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        EXPECT_TRUE(decodeJpeg(read(own + QStringLiteral("12345.jpg"))).ok);
+        EXPECT_EQ(modeOf(own + QStringLiteral("12345.jpg")), mode_t(0600));
+        EXPECT_EQ(modeOf(own), mode_t(0700));
+        EXPECT_TRUE(said.contains(folder)) << said.toStdString();
+        EXPECT_TRUE(said.contains(own + QStringLiteral(" "))
+                    || said.endsWith(own + u'\n')) << said.toStdString();
+        EXPECT_TRUE(said.contains(QString::fromUtf8(c.reason))) << said.toStdString();
+    }
+    QDir(own).removeRecursively();
+}
+
+// The photo and its frame are made in the folder judged, whatever is put at
+// its name after the judgement.
+TEST_F(FormFixture, PhotoGoesToTheFolderJudged)
+{
+    const QString folder = dir.filePath(QStringLiteral("照片文件夹"));
+    const QString aside = dir.filePath(QStringLiteral("aside"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    setOwnFileCheckedHookForTests([&](const QString& name) {
+        if (QDir::cleanPath(name) == folder) {
+            ASSERT_TRUE(QDir().rename(folder, aside));
+            ASSERT_TRUE(QDir().mkdir(folder));
+        }
+    });
+    make();
+    const bool saved = form->SaveBMPClick();
+    setOwnFileCheckedHookForTests({});
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(decodeJpeg(read(aside + QStringLiteral("/12345.jpg"))).ok);
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 } // namespace
