@@ -155,11 +155,11 @@ void GetPatWithBed()
         try {
             assistant->GetWardBedPat(
                 Trim(gSysParam.Ward_Code),
-                [&](const QStringList& given) {
+                [&](const FieldNames& given) {
                     // The fields' places, found once, as reading by name
                     // finds them; reading by place fails for a name the rows
                     // lack just as reading by name does, at the row.
-                    fields.emplace(given, std::vector<std::vector<QVariant>>());
+                    fields.emplace(given.names(), std::vector<std::vector<QVariant>>());
                     for (int i = 0; i < Places; ++i)
                         places[i] = fields->columnIndex(QString::fromLatin1(names[i]));
                 },

@@ -108,7 +108,7 @@ bool GetPriceItemByCode(const QString& itemClass, const QString& itemCode, Price
         {
             auto lists = createOrRaise<PriceLists>(QStringLiteral("GetPriceItemByCode"));
             lists->EachByCode(
-                Trim(itemClass), Trim(itemCode), std::nullopt, [&](const QStringList& fields) { names = fields; },
+                Trim(itemClass), Trim(itemCode), std::nullopt, [&](const FieldNames& fields) { names = fields.names(); },
                 [&](RowShape::ShapedRow& row) {
                     std::vector<QVariant>& values = rows.emplace_back();
                     values.reserve(size_t(names.size()));

@@ -452,7 +452,7 @@ void GetGlobalSwitches()
         // switches are set once all are read, so that a failed read sets
         // none, as a set that could not be made did.
         std::optional<QVariant> values[std::size(switches)];
-        sql->EachRowOfSQLText(statement, {}, [](const QStringList&) {}, [&values](RowCells& cells) {
+        sql->EachRowOfSQLText(statement, {}, [](const FieldNames&) {}, [&values](RowCells& cells) {
             const size_t i = size_t(cells.value(0).toLongLong());
             if (i < std::size(switches) && !values[i])
                 values[i] = cells.value(1);

@@ -198,7 +198,7 @@ void eachTextRow(Connection& connection, const QString& sql, const QVariantList&
     std::vector<std::optional<QString>> texts(static_cast<size_t>(columns));
     connection.eachRow(
         sql, params,
-        [columns](const QStringList& names) {
+        [columns](const FieldNames& names) {
             if (names.size() < columns)
                 throw AppError(ErrNo::SqlError, QStringLiteral("Connection"),
                                QStringLiteral("查询只有 %1 列，需要 %2 列。").arg(names.size()).arg(columns));

@@ -69,8 +69,6 @@ public:
     // origins: where each field's values are stored (Recordset::columnOrigin).
     explicit FieldNames(QStringList names, QStringList origins = {});
     const QStringList& names() const;
-    // For a reader that wants the names alone.
-    operator const QStringList&() const { return names(); }
     qsizetype size() const { return names().size(); }
     // The field's position; -1 when there is none of that name.
     int indexOf(const QString& name) const;

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringEncoder>
 #include <sqlite3.h>
 
 #include <sys/stat.h>
@@ -692,23 +691,13 @@ Recordset SqliteConnection::execute(const QString& sql, const QVariantList& para
 
 namespace {
 
-// buffer, when given, takes a text's UTF-8 and is bound as it is: no
-// allocation once it has grown, no copy by SQLite; it must stay unchanged
-// until the statement has been stepped.
-void bindValue(sqlite3_stmt* st, int index, const QVariant& v, bool dateParameter, QByteArray* buffer = nullptr)
+void bindValue(sqlite3_stmt* st, int index, const QVariant& v, bool dateParameter)
 {
     if (!v.isValid() || v.isNull()) {
         sqlite3_bind_null(st, index);
         return;
     }
     auto bindText = [&](const QString& text) {
-        if (buffer) {
-            QStringEncoder utf8(QStringEncoder::Utf8);
-            buffer->resize(utf8.requiredSpace(text.size()));
-            const char* end = utf8.appendToBuffer(buffer->data(), text);
-            sqlite3_bind_text(st, index, buffer->constData(), int(end - buffer->constData()), SQLITE_STATIC);
-            return;
-        }
         const QByteArray utf8 = text.toUtf8();
         sqlite3_bind_text(st, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
     };
@@ -1179,20 +1168,18 @@ SqliteConnection::RowWriter::RowWriter(SqliteConnection& connection, const QStri
                                        const QStringList& columns)
     : c_(connection)
 {
-    // A column's declared type straight from the schema SQLite holds: no
-    // statement to prepare, which a builder filling many tables pays per table.
+    // The date columns, known by the columns' declared types as the
+    // translation of an INSERT knows them.
     const qsizetype dot = table.lastIndexOf(u'.');
-    const QByteArray schema = dot < 0 ? QByteArray() : table.left(dot).toUtf8();
-    const QByteArray name = table.mid(dot + 1).toUtf8();
+    const QList<SqlTranslator::Column> declared =
+        c_.columnsOf(dot < 0 ? QString() : table.left(dot), table.mid(dot + 1));
     for (const QString& column : columns) {
-        const char* declared = nullptr;
-        const bool found = sqlite3_table_column_metadata(c_.db_, dot < 0 ? nullptr : schema.constData(),
-                                                         name.constData(), column.toUtf8().constData(), &declared,
-                                                         nullptr, nullptr, nullptr, nullptr)
-                           == SQLITE_OK;
-        dateColumns_.append(found && declared && SqlTranslator::isDateType(QString::fromUtf8(declared)));
+        bool date = false;
+        for (const SqlTranslator::Column& d : declared)
+            if (d.name.compare(column, Qt::CaseInsensitive) == 0)
+                date = SqlTranslator::isDateType(d.declaredType);
+        dateColumns_.append(date);
     }
-    texts_.resize(columns.size());
     const QByteArray sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                .arg(table, columns.join(QStringLiteral(", ")),
                                     QStringList(columns.size(), QStringLiteral("?")).join(u','))
@@ -1215,7 +1202,7 @@ void SqliteConnection::RowWriter::add(const QVariantList& row)
                        QStringLiteral("语句需要 %1 个参数，却给了 %2 个。").arg(dateColumns_.size()).arg(row.size()));
     sqlite3_reset(st_);
     for (int i = 0; i < row.size(); ++i)
-        bindValue(st_, i + 1, row[i], dateColumns_[i], &texts_[i]);
+        bindValue(st_, i + 1, row[i], dateColumns_[i]);
     if (sqlite3_step(st_) != SQLITE_DONE) {
         c_.raise();
     }

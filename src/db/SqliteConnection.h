@@ -121,7 +121,6 @@ public:
         SqliteConnection& c_;
         sqlite3_stmt* st_ = nullptr;
         QList<bool> dateColumns_;
-        QList<QByteArray> texts_;  // a column's bound text, reused row after row
     };
 
 private:

@@ -1002,7 +1002,7 @@ QString FlexGrid::TextMatrix(int row, int col) const
     return model_->table.text(row, col);
 }
 
-void FlexGrid::writeText(int row, int col, QString text)
+void FlexGrid::writeTextIntoSourceOrCell(int row, int col, QString text)
 {
     // A row whose source takes the text stays the source's.
     GridTable& table = model_->table;
@@ -1011,10 +1011,10 @@ void FlexGrid::writeText(int row, int col, QString text)
         noteTickText(row, col, text);
         return;
     }
-    writeText(row, col, table.cell(row, col).text, std::move(text));
+    writeTextIntoCell(row, col, table.cell(row, col).text, std::move(text));
 }
 
-void FlexGrid::writeText(int row, int col, QString& cell, QString&& text)
+void FlexGrid::writeTextIntoCell(int row, int col, QString& cell, QString&& text)
 {
     cell = std::move(text);
     noteTickText(row, col, cell);
@@ -1030,7 +1030,7 @@ void FlexGrid::noteTickText(int row, int col, const QString& text)
 void FlexGrid::setTextMatrix(int row, int col, const QString& text)
 {
     checkCell(row, col);
-    writeText(row, col, text);
+    writeTextIntoSourceOrCell(row, col, text);
     model_->cellsChanged(row, col, row, col);
     scheduleMerges();
 }
@@ -1043,7 +1043,7 @@ void FlexGrid::setRowTexts(int row, QString* texts, int count)
     checkCol(count - 1);
     std::vector<GridCell>& cells = model_->table.cells(row);
     for (int c = 0; c < count; ++c)
-        writeText(row, c, cells[size_t(c)].text, std::move(texts[c]));
+        writeTextIntoCell(row, c, cells[size_t(c)].text, std::move(texts[c]));
     model_->cellsChanged(row, 0, row, count - 1);
     scheduleMerges();
 }
@@ -1109,7 +1109,7 @@ void FlexGrid::setCell(int setting, int row1, int col1, int row2, int col2, cons
         for (int c = col1; c <= col2; ++c) {
             GridTable& table = model_->table;
             switch (setting) {
-            case flexcpText: writeText(r, c, value.toString()); break;
+            case flexcpText: writeTextIntoSourceOrCell(r, c, value.toString()); break;
             case flexcpAlignment:
                 table.changeLook(table.cell(r, c), [a = value.toInt()](CellLook& look) { look.alignment = a; });
                 break;
@@ -1192,7 +1192,7 @@ void FlexGrid::setFormatString(const QString& format)
             title.remove(0, 1);
         }
         model_->columns[size_t(c)].alignment = align;
-        writeText(0, c, title);
+        writeTextIntoSourceOrCell(0, c, title);
     }
     model_->allChanged();
     scheduleMerges();
@@ -1592,7 +1592,7 @@ void FlexGrid::AddItem(const QString& item, int index)
     model_->insertRowAt(index, item.split(QLatin1Char('\t')));
     for (int c = 0; c < Cols(); ++c) {
         if (!model_->table.text(index, c).isEmpty())
-            writeText(index, c, model_->table.text(index, c));
+            writeTextIntoSourceOrCell(index, c, model_->table.text(index, c));
     }
     if (editor_ && editRow_ >= index)
         ++editRow_;
@@ -2042,7 +2042,7 @@ bool FlexGrid::commitEdit()
     closeEditor();
     if (!model_->table.contains(row, col))
         return true;
-    writeText(row, col, text);
+    writeTextIntoSourceOrCell(row, col, text);
     model_->table.rows[size_t(row)].status = flexRowEdited;
     model_->cellsChanged(row, col, row, col);
     scheduleMerges();
@@ -2112,7 +2112,7 @@ void FlexGrid::toggleTick(int row, int col)
     tickEditing_ = false;
     if (cancel || !model_->table.contains(row, col))
         return;
-    writeText(row, col, tickEditText_);
+    writeTextIntoSourceOrCell(row, col, tickEditText_);
     model_->table.rows[size_t(row)].status = flexRowEdited;
     model_->cellsChanged(row, col, row, col);
     emit AfterEdit(row, col);

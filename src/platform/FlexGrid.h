@@ -339,8 +339,12 @@ private:
     void checkRow(int row) const;
     void checkRange(int& row1, int& col1, int& row2, int& col2) const;
     void checkCol(int col) const;
-    void writeText(int row, int col, QString text);
-    void writeText(int row, int col, QString& cell, QString&& text);  // cell: the text of (row, col)
+    // A text written as the program or the user writes it: into the row's
+    // source where the row shows one that takes the text, else into the cell.
+    void writeTextIntoSourceOrCell(int row, int col, QString text);
+    // A text written into the cell itself, whose text `cell` is, whatever
+    // source the row shows.
+    void writeTextIntoCell(int row, int col, QString& cell, QString&& text);
     // A ticked text written into a Boolean column is what the user's ticks write.
     void noteTickText(int row, int col, const QString& text);
     void setCellColor(int setting, int row1, int col1, int row2, int col2, const QColor& color);

@@ -22,9 +22,12 @@ public:
     using Text = typename TypedRows<Row>::Text;
     using Look = typename TypedRows<Row>::Look;
 
+    // The grid shows no rows below the heading from here on: every row it
+    // gains is a record's.
     ListedRows(FlexGrid& grid, Text text, Look look = {})
-        : grid_(grid), text_(std::move(text)), look_(std::move(look)), records_(made({}))
+        : grid_(grid), text_(std::move(text)), look_(std::move(look))
     {
+        clear();
     }
 
     // The rows from row 1 on become the records': the grid shows them, and
@@ -33,11 +36,11 @@ public:
     {
         records_ = std::move(records);
         grid_.setRowSource(1, records_);
-        shown_ = true;
     }
     void show(std::vector<Row> rows) { show(made(std::move(rows))); }
     std::span<const Row> rows() const { return std::as_const(*records_).rows(); }
-    // The record of a grid row; an empty record for a row without one.
+    // The record of a grid row; an empty record for the heading or a row
+    // past the last.
     const Row& at(int row) const
     {
         static const Row empty{};
@@ -52,19 +55,10 @@ public:
     void insert(int row, Row added)
     {
         records_->insert(std::clamp(row - 1, 0, records_->rowCount()), std::move(added));
-        if (!shown_) {
-            grid_.setRowSource(1, records_);
-            shown_ = true;
-        }
     }
-    // The row goes, and its record with it where it has one.
-    void remove(int row)
-    {
-        if (row >= 1 && row <= records_->rowCount())
-            records_->remove(row - 1);
-        else
-            grid_.RemoveItem(row);
-    }
+    // The row goes with its record. A row without one is a fault of the
+    // caller's (std::out_of_range).
+    void remove(int row) { records_->remove(row - 1); }
     // No rows below the heading.
     void clear() { show(made({})); }
 
@@ -78,5 +72,4 @@ private:
     Text text_;
     Look look_;
     std::shared_ptr<TypedRows<Row>> records_;
-    bool shown_ = false;  // the grid shows records_ from row 1 on
 };

@@ -162,7 +162,7 @@ Recordset TempletDetail::FindR(const QString& templeNo)
 void TempletDetail::eachItem(const QString& templeNo, const std::function<void(ShapedRow& row)>& row)
 {
     templateItemColumns().eachRow(Database::connection(), itemsOfTemplateSql(), {templeNo},
-                                  [](const QStringList&) {}, row);
+                                  [](const FieldNames&) {}, row);
 }
 
 QString TempleRules::progId() const { return QString::fromLatin1(ProgId); }

@@ -83,7 +83,7 @@ void eachBillLine(Connection& c, const QString& sql, const QString& id, const Da
                   const std::function<void(BillLine&)>& line)
 {
     BillLine l;
-    c.eachRow(sql, {id, id, days.from, days.before}, [](const QStringList&) {}, [&](RowCells& cells) {
+    c.eachRow(sql, {id, id, days.from, days.before}, [](const FieldNames&) {}, [&](RowCells& cells) {
         readBillLine(cells, l);
         line(l);
     });
@@ -102,7 +102,7 @@ Recordset classSums(Connection& c, const QVariantList& args)
         std::map<QString, Currency> sums;
         std::vector<QString> order;
         std::map<QString, Currency>::iterator current = sums.end();
-        c.eachRow(sql, {id, id, days.from, days.before}, [](const QStringList&) {}, [&](RowCells& cells) {
+        c.eachRow(sql, {id, id, days.from, days.before}, [](const FieldNames&) {}, [&](RowCells& cells) {
             const QString cls = cells.textOrEmpty(0);
             // The lines come class by class: the class of the line before
             // is found without a search.
@@ -194,7 +194,7 @@ Recordset itemLines(Connection& c, const QVariantList& args, bool perBillLine, c
             // the list that reads them lets go of them as one block, which
             // the next patient's lines then take up.
             read.clear();
-            c.eachRow(q.sql, {id, id, q.days.from, q.days.before}, [](const QStringList&) {},
+            c.eachRow(q.sql, {id, id, q.days.from, q.days.before}, [](const FieldNames&) {},
                       [&](RowCells& cells) { readBillLine(cells, read.emplace_back()); });
             // Room for the rest as the patients so far go: the rows are moved
             // a few times at most, not at every doubling.
@@ -303,7 +303,7 @@ void eachItemLine(Connection& c, const QVariantList& args, bool perBillLine, con
     for (const QString& id : q.ids) {
         ItemLineCells cells(id);
         if (perBillLine) {
-            c.eachRow(q.sql, {id, id, q.days.from, q.days.before}, [](const QStringList&) {},
+            c.eachRow(q.sql, {id, id, q.days.from, q.days.before}, [](const FieldNames&) {},
                       [&](RowCells& line) {
                           cells.at(line);
                           row(cells);

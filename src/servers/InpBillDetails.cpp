@@ -91,7 +91,7 @@ void InpBillDetails::eachFind(const QString& patientId, qint16 visitId, const QD
                               const std::function<void(ShapedRow& line)>& line)
 {
     const LinesQuery q = linesQuery(patientId, visitId, start, end, classCode ? &*classCode : nullptr);
-    eachRow(Database::connection(), q.sql, q.params, lineColumns(), [](const QStringList&) {}, line);
+    eachRow(Database::connection(), q.sql, q.params, lineColumns(), [](const FieldNames&) {}, line);
 }
 
 Recordset InpBillDetails::FindTotal(const QString& patientId, const qint16& visitId, const QDateTime& start,

@@ -226,7 +226,7 @@ void forecastLines(const QString& patientId, qint16 visitId, Add&& add)
             " where b.patient_id = o.patient_id and b.visit_id = o.visit_id"
             " and b.order_no = o.order_no and b.order_sub_no = o.order_sub_no)))"
             " order by o.order_no, o.order_sub_no, c.item_no"),
-        {patientId, int(visitId)}, [](const QStringList&) {},
+        {patientId, int(visitId)}, [](const FieldNames&) {},
         [&](RowCells& cells) {
             const std::optional<qint32> orderNo = whole(cells, OrderNo, "order_no");
             const std::optional<qint32> subNo = whole(cells, SubNo, "order_sub_no");

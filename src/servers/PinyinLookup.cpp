@@ -212,7 +212,7 @@ void addRows(Connection& connection, const Statement& statement, Collector& into
     try {
         connection.eachRow(
             statement.sql, statement.params,
-            [](const QStringList& names) {
+            [](const FieldNames& names) {
                 if (names.size() < 3)
                     throw AppError(ErrNo::SqlError, QStringLiteral("PinyinLookup"),
                                    QStringLiteral("查询只有 %1 列，需要 3 列。").arg(names.size()));

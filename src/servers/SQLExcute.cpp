@@ -22,7 +22,8 @@ Recordset SQLExcute::ExecuteSQLText(const QString& sql, const QVariantList& para
     std::vector<std::vector<QVariant>> rows;
     Database::connection().eachRow(
         sql, params,
-        [&](const QStringList& given) {
+        [&](const FieldNames& fieldNames) {
+            const QStringList& given = fieldNames.names();
             for (int c = 0; c < given.size(); ++c) {
                 if (fields.contains(given[c], Qt::CaseInsensitive)) {
                     names.append(given[c]);

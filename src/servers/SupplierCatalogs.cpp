@@ -32,7 +32,7 @@ Recordset suppliersOf(const QString& sql)
 
 void eachSupplierOf(const QString& sql, const std::function<void(ShapedRow& row)>& row)
 {
-    supplierShape().eachRow(Database::connection(), sql, {}, [](const QStringList&) {}, row);
+    supplierShape().eachRow(Database::connection(), sql, {}, [](const FieldNames&) {}, row);
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ struct Listing
     Recordset find() const { return shape.project(Database::connection().execute(sql)); }
     void each(const std::function<void(ShapedRow& row)>& row) const
     {
-        shape.eachRow(Database::connection(), sql, {}, [](const QStringList&) {}, row);
+        shape.eachRow(Database::connection(), sql, {}, [](const FieldNames&) {}, row);
     }
 };
 
@@ -81,7 +81,7 @@ Recordset HospitalConfige::GetHospatelInformation()
 
 void HospitalConfige::EachHospatelInformation(const std::function<void(ShapedRow& row)>& row)
 {
-    hospitalConfigColumns().eachRow(Database::connection(), hospitalConfigSelect(), {}, [](const QStringList&) {},
+    hospitalConfigColumns().eachRow(Database::connection(), hospitalConfigSelect(), {}, [](const FieldNames&) {},
                                     row);
 }
 
@@ -110,7 +110,7 @@ Recordset Depts::FindAll()
 void Depts::EachAll(const std::function<void(ShapedRow& row)>& row)
 {
     static const QString sql = QString::fromLatin1(DeptSelect) + QStringLiteral(" order by dept_code");
-    deptColumns().eachRow(Database::connection(), sql, {}, [](const QStringList&) {}, row);
+    deptColumns().eachRow(Database::connection(), sql, {}, [](const FieldNames&) {}, row);
 }
 
 Recordset Depts::FindByClinicattr(const QString& clinicAttr)
@@ -186,7 +186,7 @@ Recordset DeptVsWard::FindByWardCode(const QString& wardCode)
 
 void DeptVsWard::EachByWardCode(const QString& wardCode, const std::function<void(ShapedRow& row)>& row)
 {
-    wardDeptColumns().eachRow(Database::connection(), wardDeptsSelect(), {wardCode}, [](const QStringList&) {}, row);
+    wardDeptColumns().eachRow(Database::connection(), wardDeptsSelect(), {wardCode}, [](const FieldNames&) {}, row);
 }
 
 QString OrderClass::progId() const { return QString::fromLatin1(ProgId); }

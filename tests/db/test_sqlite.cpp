@@ -702,7 +702,7 @@ TEST_F(Store, RowsReadCellByCellAreTheRecordsetsValues)
             SCOPED_TRACE(run == 0 ? "read as a set" : run == 1 ? "first run, kept statement" : "kept statement");
             QStringList names;
             qint64 r = 0;
-            const std::function<void(const FieldNames&)> fields = [&](const QStringList& given) { names = given; };
+            const std::function<void(const FieldNames&)> fields = [&](const FieldNames& given) { names = given.names(); };
             const std::function<void(RowCells&)> row =
                 [&](RowCells& cells) {
                     ASSERT_LT(r, rs.rowCountUnfiltered());

@@ -549,7 +549,7 @@ TEST_F(ProgramStatements, ReadingAgainKeepsTheDateParameters)
     auto texts = [&] {
         QStringList read;
         db->eachRow(
-            sql, {u8("2024/3/5")}, [](const QStringList&) {}, [&](RowCells& t) { read.append(t.value(0).toString()); });
+            sql, {u8("2024/3/5")}, [](const FieldNames&) {}, [&](RowCells& t) { read.append(t.value(0).toString()); });
         return read;
     };
     EXPECT_THROW(texts(), AppError);

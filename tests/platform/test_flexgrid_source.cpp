@@ -461,6 +461,8 @@ TEST(FlexGridRowSource, ListedRowsKeepEachGridRowOnItsRecord)
         QStringList items;
     };
     const Step steps[] = {
+        {"added before any was shown", [&] { listed.insert(1, {u"诊查费"_s, Currency::fromDouble(3), 1}); },
+         {u"诊查费"_s}},
         {"shown", [&] { listed.show(sampleLines()); }, {u"青霉素"_s, u"青霉素"_s, u"青霉素合计"_s, u"床位费"_s}},
         {"changed",
          [&] {

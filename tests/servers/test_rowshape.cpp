@@ -332,7 +332,7 @@ protected:
     {
         std::vector<Read> reads;
         eachRow(
-            *db, query, {}, shape, [&](const QStringList& names) { EXPECT_EQ(names.size(), shape.size()); },
+            *db, query, {}, shape, [&](const FieldNames& names) { EXPECT_EQ(names.size(), shape.size()); },
             [&](ShapedRow& row) {
                 for (int i = 0; i < int(shape.size()); ++i)
                     for (const Reader& r : readers())
@@ -404,7 +404,7 @@ TEST_F(ShapedRows, AFixedShapeReadsEveryStatementAsItsColumnsDo)
         for (int run = 0; run < 2; ++run) {
             std::vector<Read> got;
             fixed().eachRow(
-                *db, query, {}, [](const QStringList&) {},
+                *db, query, {}, [](const FieldNames&) {},
                 [&](ShapedRow& row) {
                     for (int i = 0; i < int(columns().size()); ++i)
                         for (const Reader& r : readers())
@@ -482,7 +482,7 @@ TEST_F(ShapedRows, ValuesThatDoNotConvertAreToldWhereTheyAreStored)
         {
             StoredValueFaults load;
             if (byRow) {
-                eachRow(*db, sql, {}, columns(), [](const QStringList&) {}, [&](ShapedRow& row) {
+                eachRow(*db, sql, {}, columns(), [](const FieldNames&) {}, [&](ShapedRow& row) {
                     got.push_back((row.Cur(3).toString() + "|" + row.Cur(4).toString()).toStdString());
                 });
             } else {
@@ -533,7 +533,7 @@ TEST_F(ShapedRows, ShapingFailsWhereProjectFailsWithItsError)
         for (int run = 0; run < 2; ++run) {
             int rows = 0;
             eachRow(
-                *db, sql, {}, *c.shape, [](const QStringList&) {},
+                *db, sql, {}, *c.shape, [](const FieldNames&) {},
                 [&](ShapedRow& row) {
                     if (++rows == 1 && c.shape == &columns()) {
                         EXPECT_EQ(row.Text(1), u8("a"));

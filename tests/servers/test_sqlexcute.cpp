@@ -129,7 +129,7 @@ TEST_F(SQLExcuteTest, FailuresArriveAsErrors)
     EXPECT_THROW(sql->ExecuteSQLText(QStringLiteral("select * from hiscomm.dbo.no_such_table")), AppError);
     EXPECT_THROW(sql->ExecuteProcedure(QStringLiteral("ordadm.dbo.no_such_procedure('x')")), AppError);
     EXPECT_THROW(sql->ExecuteProcedure(QStringLiteral("select 1")), AppError);
-    const auto none = [](const QStringList&) {};
+    const auto none = [](const FieldNames&) {};
     const auto ignored = [](RowCells&) {};
     EXPECT_THROW(sql->EachRowOfProcedure(QStringLiteral("ordadm.dbo.no_such_procedure('x')"), none, ignored), AppError);
     EXPECT_THROW(sql->EachRowOfProcedure(QStringLiteral("select 1"), none, ignored), AppError);
@@ -199,7 +199,7 @@ TEST_F(SQLExcuteTest, ProceduresReadRowByRowGiveTheRowsOfTheirSets)
         std::vector<std::vector<QVariant>> rows;
         QStringList names;
         sql->EachRowOfProcedure(
-            call, [&](const QStringList& n) { names = n; },
+            call, [&](const FieldNames& n) { names = n.names(); },
             [&](RowCells& cells) {
                 auto& row = rows.emplace_back();
                 for (int c = 0; c < names.size(); ++c)

@@ -7,6 +7,8 @@
 #include "support/ShownModally.h"
 #include "support/Utf8.h"
 #include "order_rules/windows/TemplateOrderGrid.h"
+#include "platform/AppError.h"
+#include "platform/ListedRows.h"
 #include "templates/windows/frmMiseAdd.h"
 
 #include <QApplication>
@@ -689,5 +691,41 @@ TEST_F(Templates, ShownAndTickedListsShowEveryStoredCellAlike)
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
 }
 
-}  // namespace
+// A read of a template's orders that fails part way leaves its rows from the
+// failure on empty. A list that keeps its records (the template list) has an
+// empty record under each of them, so every row below the heading is one it
+// can remove, the last one included, and the rows before stay as read.
+TEST_F(Templates, RowsLeftEmptyByAFailedReadAreRecordsOfAKeptList)
+{
+    FlexGrid grid;
+    TemplateList::layOutOrderGrid(grid, false);
+    ListedRows<TemplateList::TemplateLine> listed(grid, &TemplateList::cellText);
+    int read = 0;
+    const auto failOnThird = [&read](qint16, qint16) {
+        if (++read == 3)
+            throw AppError(ErrNo::Overflow, QStringLiteral("test"), QStringLiteral("医嘱号超出范围"));
+        return false;
+    };
+    EXPECT_THROW(TemplateList::loadOrderGrid(grid, QStringLiteral("1"), 2, u8("全部"), false, failOnThird,
+                                             [&listed](std::shared_ptr<TypedRows<TemplateList::TemplateLine>> lines) {
+                                                 listed.show(std::move(lines));
+                                             }),
+                 AppError);
+    ASSERT_EQ(grid.Rows(), 1 + 5);
+    ASSERT_EQ(listed.rows().size(), 5u);
+    auto texts = [&grid] {
+        QStringList shown;
+        for (int r = 1; r < grid.Rows(); ++r)
+            shown << grid.TextMatrix(r, TemplateList::ColText);
+        return shown;
+    };
+    EXPECT_EQ(texts(), (QStringList{u8("二级护理"), u8("0.9%氯化钠注射液 250ml"), {}, {}, {}}));
+    for (int r = 1; r < grid.Rows(); ++r)
+        EXPECT_EQ(grid.sourceRow(r), r - 1) << r;
+    listed.remove(5);
+    listed.remove(3);
+    EXPECT_EQ(texts(), (QStringList{u8("二级护理"), u8("0.9%氯化钠注射液 250ml"), {}}));
+    EXPECT_EQ(listed.rows().size(), 3u);
+}
 
+}  // namespace

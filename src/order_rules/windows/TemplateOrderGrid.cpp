@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <vector>
@@ -53,6 +54,10 @@ std::shared_ptr<TypedRows<TemplateLine>> loadOrderGrid(FlexGrid& grid, const QSt
         readLines(ordersQuery(templateNo, type, classText), leaveOut, lines, orders);
     } catch (...) {
         failure = std::current_exception();
+        // A list that keeps its records has one for each of its rows: the
+        // rows left empty are empty records.
+        if (show)
+            lines.resize(std::max(lines.size(), size_t(orders)));
     }
     WaitCursor wait;
     // The grid makes a cell's text of a line when it shows it; a tick goes

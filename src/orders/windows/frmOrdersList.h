@@ -204,7 +204,8 @@ private:
     // The lines of the grid's rows, from row 1 on; what every rule and
     // action reads of a row.
     std::span<const OrderList::OrderLine> lines() const;
-    // The line of a grid row; an empty line for a row without one.
+    // The line of a grid row; an empty line for the heading or a row past
+    // the last.
     const OrderList::OrderLine& line(int row) const;
     // The row shows its line anew (changed by an action, or read again):
     // its texts, its marker's colour and its mark.

@@ -16,8 +16,8 @@ public:
     // Loads the template order of the list's selected row into the editor;
     // false when it is no longer stored or could not be read.
     virtual bool GetOrder(frmMiseAdd& editor) = 0;
-    // The template order a row of the order list shows; an empty line for a
-    // row without one.
+    // The template order a row of the order list shows; an empty line for
+    // the heading or a row past the last.
     virtual const TemplateList::TemplateLine& line(int row) const = 0;
     // A row the editor stored: a new row at `row` (added), or the row's line
     // changed; its cells are written from the line.
