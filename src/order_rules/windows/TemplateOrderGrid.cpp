@@ -54,9 +54,10 @@ std::shared_ptr<TypedRows<TemplateLine>> loadOrderGrid(FlexGrid& grid, const QSt
         readLines(ordersQuery(templateNo, type, classText), leaveOut, lines, orders);
     } catch (...) {
         failure = std::current_exception();
-        // A list that keeps its records has one for each of its rows: the
-        // rows left empty are empty records.
-        if (show)
+        // The template list keeps a record for each of its rows, so the rows
+        // left empty are empty records there; in the import they stand for
+        // no order and take no tick.
+        if (show && !ticks)
             lines.resize(std::max(lines.size(), size_t(orders)));
     }
     WaitCursor wait;
