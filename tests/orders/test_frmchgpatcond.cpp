@@ -73,8 +73,9 @@ protected:
         typeIntoBox(box, text);
         pressKey(box, Qt::Key_Tab);
         QApplication::processEvents();
-        if (QApplication::focusWidget() != box)
+        if (QApplication::focusWidget() != box) {
             EXPECT_EQ(QApplication::focusWidget(), next);
+        }
     }
 
     void byBed(const QString& bed) { enter(dialog->mskBedNo, bed, dialog->txtPatientId); }

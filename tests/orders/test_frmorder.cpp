@@ -1599,25 +1599,9 @@ TEST_F(OrderEditorGrid, ATypedPriceIsTakenAsShownOrRefusedSayingWhy)
     showPatient(QStringLiteral("01"));
     frmOrder& e = openNew();
     typeNursingOrder(e);
-    e.show();
-    QApplication::setActiveWindow(&e);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
-    const ChargeClasses classes = loadChargeClasses();
-    std::size_t digit = 0;
-    while (digit < classes.size() && classes[digit].ClassCode != QLatin1String("E"))
-        ++digit;
-    ASSERT_LT(digit, 9u);
+    int row = 0;
+    ASSERT_NO_FATAL_FAILURE(enterChargeLineItem(e, QStringLiteral("E"), QStringLiteral("TSCL"), &row));
     FlexGrid* g = e.grdOrderCosts;
-    g->setRow(g->Rows() - 1);
-    QTest::mouseClick(e.cbAdd, Qt::LeftButton);
-    const int row = g->Rows() - 1;
-    g->setFocus();
-    g->Select(row, CostClassName);
-    const auto focused = [] { return QApplication::focusWidget(); };
-    QTest::keyClick(focused(), char('1' + digit));
-    QTest::keyClick(focused(), Qt::Key_Enter, Qt::KeypadModifier);
-    typeToFocus(QStringLiteral("TSCL"));
-    QTest::keyClick(focused(), Qt::Key_Return);
     ASSERT_EQ(g->TextMatrix(row, CostItemCode), "E0008");
     ASSERT_TRUE(g->TextMatrix(row, CostPriceEditable) == "1");
     typeIntoCell(g, row, CostQuantity, QStringLiteral("1"));

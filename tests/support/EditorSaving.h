@@ -33,10 +33,8 @@ inline void typeFirstLineQuantityAndSave(OrderEditorForm& e, UiRecorder& ui, con
 
 // The nurse adds a charge line with the mouse and enters it with keys, as the
 // keyboard sends them to the widget with the focus: the class by its digit in
-// the class table, the item by its input code, a quantity of 1. Then she
-// saves with the mouse; the save must pass without a box.
-inline void enterChargeLineAndSave(OrderEditorForm& e, UiRecorder& ui, const QString& classCode,
-                                   const QString& inputCode)
+// the class table, the item by its input code (row: the line's grid row).
+inline void enterChargeLineItem(OrderEditorForm& e, const QString& classCode, const QString& inputCode, int* row)
 {
     e.show();
     QApplication::setActiveWindow(&e);
@@ -49,17 +47,26 @@ inline void enterChargeLineAndSave(OrderEditorForm& e, UiRecorder& ui, const QSt
     FlexGrid* g = e.grdOrderCosts;
     g->setRow(g->Rows() - 1);
     QTest::mouseClick(e.cbAdd, Qt::LeftButton);
-    const int row = g->Rows() - 1;
+    *row = g->Rows() - 1;
     g->setFocus();
-    g->Select(row, CostClassName);
+    g->Select(*row, CostClassName);
     const auto focused = [] { return QApplication::focusWidget(); };
     QTest::keyClick(focused(), char('1' + digit));
     QTest::keyClick(focused(), Qt::Key_Enter, Qt::KeypadModifier);
     ASSERT_EQ(g->Col(), CostItemName);
     typeToFocus(inputCode);
     QTest::keyClick(focused(), Qt::Key_Return);
-    ASSERT_FALSE(g->TextMatrix(row, CostItemCode).isEmpty()) << inputCode.toStdString();
-    typeIntoCell(g, row, CostQuantity, QStringLiteral("1"));
+    ASSERT_FALSE(g->TextMatrix(*row, CostItemCode).isEmpty()) << inputCode.toStdString();
+}
+
+// The same line with a quantity of 1; then she saves with the mouse, and the
+// save must pass without a box.
+inline void enterChargeLineAndSave(OrderEditorForm& e, UiRecorder& ui, const QString& classCode,
+                                   const QString& inputCode)
+{
+    int row = 0;
+    ASSERT_NO_FATAL_FAILURE(enterChargeLineItem(e, classCode, inputCode, &row));
+    typeIntoCell(e.grdOrderCosts, row, CostQuantity, QStringLiteral("1"));
     ui.clear();
     QTest::mouseClick(e.cbSave, Qt::LeftButton);
     ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
