@@ -264,6 +264,16 @@ QString goalOf(const Figures& f)
     return missed.isEmpty() ? QStringLiteral("met") : QStringLiteral("not met: ") + missed.join(QStringLiteral(", "));
 }
 
+QString taskGoalOf(const TaskFigures& t)
+{
+    QStringList missed;
+    if (t.ratio > 1.2)
+        missed << QStringLiteral("time");
+    if (t.kbRatio > 1.2)
+        missed << QStringLiteral("memory");
+    return missed.isEmpty() ? QStringLiteral("met") : QStringLiteral("not met: ") + missed.join(QStringLiteral(", "));
+}
+
 }  // namespace
 
 // The tables of the run as Markdown, ready for bench/README.md: a line that says
@@ -357,16 +367,18 @@ QString summaryText(const DemoScale& scale)
     }
     if (!gTasks.empty()) {
         text += QStringLiteral("\n| task | screen | now | yardstick | ratio | middle half of the turns | peak memory | "
-                               "yardstick's | ratio |\n"
-                               "|---|---|---|---|---|---|---|---|---|\n");
+                               "yardstick's | ratio | goal |\n"
+                               "|---|---|---|---|---|---|---|---|---|---|\n");
     }
     for (const TaskFigures& t : gTasks)
-        text += QStringLiteral("| %1 | %2 | %3 | %4 %5 | %6 | %7–%8 | %9 | %10 | %11 |\n")
+        text += QStringLiteral("| %1 | %2 | %3 | %4 %5 | %6 | %7–%8 | %9 | %10 | %11 | %12 |\n")
                     .arg(QString::fromStdString(t.path), QString::fromStdString(t.screen), duration(t.now),
                          QString::fromStdString(t.yardstick), duration(t.bare), ratio(t.ratio),
                          QString::number(t.lowRatio, 'f', 2), QString::number(t.highRatio, 'f', 2),
-                         megabytes(t.nowKb), megabytes(t.bareKb), ratio(t.kbRatio));
-    // The starts' yardstick before it drew the menu's texts stays in view.
+                         megabytes(t.nowKb), megabytes(t.bareKb), ratio(t.kbRatio))
+                    .arg(taskGoalOf(t));
+    // The second yardstick of each task stays in view: the starts' bare
+    // window without text, the lists' bare table.
     bool plainShown = false;
     for (const TaskFigures& t : gTasks) {
         if (t.plain <= 0)
@@ -374,10 +386,10 @@ QString summaryText(const DemoScale& scale)
         if (!plainShown)
             text += u'\n';
         plainShown = true;
-        text += QStringLiteral("%1, %2: a bare Qt window without text took %3 (ratio to it %4), peak memory %5 "
-                               "(ratio %6).\n")
-                    .arg(QString::fromStdString(t.path), QString::fromStdString(t.screen), duration(t.plain),
-                         ratio(t.plainRatio), megabytes(t.plainKb), ratio(t.plainKbRatio));
+        text += QStringLiteral("%1, %2: %3 took %4 (ratio to it %5), peak memory %6 (ratio %7).\n")
+                    .arg(QString::fromStdString(t.path), QString::fromStdString(t.screen),
+                         QString::fromStdString(t.plainName), duration(t.plain), ratio(t.plainRatio),
+                         megabytes(t.plainKb), ratio(t.plainKbRatio));
     }
     // What the bill lines' own date reader saves against the one idiom.
     if (!gDateReaders.empty())

@@ -160,7 +160,10 @@ struct TaskFigures {
     // Medians of the turns' ratios (pairedRatio), and the middle half of the
     // turns' time ratios: how far one start swings against the other.
     double ratio = 0, kbRatio = 0, lowRatio = 0, highRatio = 0;
-    // The bare Qt window without text, beside a start to the menu; 0: not run.
+    // The second yardstick, run in turn with the two: the bare Qt window
+    // without text beside a start to the menu, the bare table (the list's
+    // rows in a table view alone) beside a list; 0: not run.
+    std::string plainName;
     double plain = 0, plainKb = 0, plainRatio = 0, plainKbRatio = 0;
 };
 
