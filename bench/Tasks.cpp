@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace HospitalBench {
 
@@ -187,8 +188,21 @@ int recordTask(const QString& commandLine, const QString& view, const QString& f
         return 1;
     }
     RawQuery::save(file, statements);
-    // The window as the nurse has it, for the yardstick's plain copy of it.
-    if (!WindowPlan::save(planFile(file), WindowPlan::describe(grid->window(), view))) {
+    // The window as the nurse has it, for the yardstick's plain copy of it,
+    // which must hold the same controls.
+    const QJsonObject plan = WindowPlan::describe(grid->window(), view);
+    {
+        const WindowPlan::Built copy = WindowPlan::build(plan, view);
+        const std::unique_ptr<QWidget> owned(copy.window);
+        const QString wanted = WindowPlan::controls(plan);
+        const QString made = WindowPlan::controls(WindowPlan::describe(copy.window, view));
+        if (made != wanted || !copy.list) {
+            std::fprintf(stderr, "the plain copy of the window does not hold its controls:\n%s\nbut:\n%s\n",
+                         qPrintable(wanted), qPrintable(made));
+            return 1;
+        }
+    }
+    if (!WindowPlan::save(planFile(file), plan)) {
         std::fprintf(stderr, "the window's plan could not be written to %s\n", qPrintable(planFile(file)));
         return 1;
     }

@@ -799,6 +799,50 @@ void dressColumns(QTableView* table, const QJsonObject& grid)
     }
 }
 
+namespace {
+
+void controlsOf(const QJsonObject& n, QString& out, int depth);
+
+void layoutOf(const QJsonObject& l, QString& out, int depth)
+{
+    out += QString(depth, u' ') + QStringLiteral("layout ") + l[QStringLiteral("kind")].toString() + u'\n';
+    for (const QJsonValue& v : l[QStringLiteral("items")].toArray()) {
+        const QJsonObject item = v.toObject();
+        if (item.contains(QStringLiteral("widget")))
+            controlsOf(item[QStringLiteral("widget")].toObject(), out, depth + 1);
+        else if (item.contains(QStringLiteral("layout")))
+            layoutOf(item[QStringLiteral("layout")].toObject(), out, depth + 1);
+        else
+            out += QString(depth + 1, u' ') + QStringLiteral("spacer\n");
+    }
+}
+
+void controlsOf(const QJsonObject& n, QString& out, int depth)
+{
+    out += QString(depth, u' ') + n[QStringLiteral("class")].toString() + u' ' + n[QStringLiteral("name")].toString()
+           + u' ' + n[QStringLiteral("text")].toString() + u'\n';
+    for (const QJsonValue& v : n[QStringLiteral("items")].toArray())
+        out += QString(depth + 1, u' ') + v.toString() + u'\n';
+    const QJsonObject grid = n[QStringLiteral("grid")].toObject();
+    for (const QJsonValue& row : grid[QStringLiteral("cells")].toArray())
+        for (const QJsonValue& cell : row.toArray())
+            out += QString(depth + 1, u' ') + cell.toString() + u'\n';
+    if (n.contains(QStringLiteral("layout")))
+        layoutOf(n[QStringLiteral("layout")].toObject(), out, depth + 1);
+    for (const QString& key : {QStringLiteral("children"), QStringLiteral("pages")})
+        for (const QJsonValue& v : n[key].toArray())
+            controlsOf(v.toObject(), out, depth + 1);
+}
+
+}  // namespace
+
+QString controls(const QJsonObject& plan)
+{
+    QString out = plan[QStringLiteral("title")].toString() + u'\n';
+    controlsOf(plan[QStringLiteral("window")].toObject(), out, 0);
+    return out;
+}
+
 QJsonObject describe(QWidget* window, const QString& listView)
 {
     Writer writer(listView);

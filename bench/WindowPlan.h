@@ -34,6 +34,11 @@ struct Built {
     QJsonObject listGrid;  // the list's look, for dressColumns once it has its model
 };
 Built build(const QJsonObject& plan, const QString& listView);
+// The controls of a plan in order, each as its class and what it shows,
+// with the layouts that hold them: two windows of the same controls in the
+// same layout give the same text.
+QString controls(const QJsonObject& plan);
+
 // The grid's column widths (a hidden column hidden), for a view that has
 // its model.
 void dressColumns(QTableView* table, const QJsonObject& grid);
