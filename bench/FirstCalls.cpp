@@ -4,6 +4,7 @@
 #include "HospitalBench.h"
 
 #include "BarePickList.h"
+#include "QtSqlPeer.h"
 #include "RawFiles.h"
 
 #include <QLabel>
@@ -151,14 +152,26 @@ int runFirstCall(const QString& rowName, const QString& side, const QString& sta
         if (list.size() == 2)
             bare = std::make_unique<BarePickList>(list[0], waitExposed);
         RawFiles files(call.files ? call.files() : QStringList());
+        // A set's yardstick: Qt's SQLite driver with its connection open, as
+        // the program's store is.
+        std::unique_ptr<QtSqlPeer> peer;
+        if (row->qtSqlPeer)
+            peer = std::make_unique<QtSqlPeer>(store.folder());
         PerfWindow perf;
         const bool counted = std::getenv("NUVAREL_BENCH_FAULTS") != nullptr;
         const auto t0 = Clock::now();
         if (counted)
             CALLGRIND_START_INSTRUMENTATION;
         perf.open();
-        RawQuery::Prepared prepared(store.handle(), statements, row->columns);
-        benchmark::DoNotOptimize((bare ? bare->read(prepared) : rawRun(prepared, *row)).checksum);
+        if (peer) {
+            if (!peer->prepare(statements) || peer->run().rows < 0) {
+                std::fprintf(stderr, "the QtSql yardstick: %s\n", qPrintable(peer->fault()));
+                return 1;
+            }
+        } else {
+            RawQuery::Prepared prepared(store.handle(), statements, row->columns);
+            benchmark::DoNotOptimize((bare ? bare->read(prepared) : rawRun(prepared, *row)).checksum);
+        }
         perf.close();
         if (counted)
             CALLGRIND_DUMP_STATS_AT("first call");

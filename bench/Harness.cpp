@@ -230,6 +230,52 @@ std::vector<TaskFigures> gTasks;
 std::map<bool, QString> gSheetLines;
 RunFacts gRun;
 
+namespace {
+
+// Whether a row met the goal it is held to (bench/README.md, "Goals"): "met",
+// or what missed it.
+QString goalOf(const Figures& f)
+{
+    const std::string name = f.row ? f.row->name : std::string();
+    bool warm = true, first = true;
+    if (name == "FeeDetailLongBill" || name == "ChargeSheetDetails") {
+        // A list of 100,000 lines.
+        warm = f.ratioNow <= 1.2;
+        first = f.ratioFirst <= 1.2;
+    } else if (f.qtSql) {
+        // A set read by name, against QtSql.
+        warm = f.ratioNow <= 1.0;
+        first = f.ratioFirst <= 1.0;
+    } else {
+        warm = f.ratioNow <= 1.5 || (f.raw < 0.2e-3 && f.now - f.raw <= 0.1e-3);
+        first = f.ratioFirst <= 1.5 || f.first - f.rawFirst <= 5e-3;
+    }
+    // A keystroke with its pick list on X: a nurse waits no more than 10 ms,
+    // the first included.
+    const bool keystrokeOnX = f.list >= 0 && f.shownPath() != f.path;
+    const bool tenMs = !keystrokeOnX || (f.now <= 10e-3 && f.first <= 10e-3);
+    QStringList missed;
+    if (!warm)
+        missed << QStringLiteral("warm");
+    if (!first)
+        missed << QStringLiteral("first call");
+    if (!tenMs)
+        missed << QStringLiteral("10 ms");
+    return missed.isEmpty() ? QStringLiteral("met") : QStringLiteral("not met: ") + missed.join(QStringLiteral(", "));
+}
+
+QString taskGoalOf(const TaskFigures& t)
+{
+    QStringList missed;
+    if (t.ratio > 1.2)
+        missed << QStringLiteral("time");
+    if (t.kbRatio > 1.2)
+        missed << QStringLiteral("memory");
+    return missed.isEmpty() ? QStringLiteral("met") : QStringLiteral("not met: ") + missed.join(QStringLiteral(", "));
+}
+
+}  // namespace
+
 // The tables of the run as Markdown, ready for bench/README.md: a line that says
 // what ran where (the store, the cores, the load when the run started and at
 // its end, how long it took), the paths, the tasks.
@@ -261,20 +307,27 @@ QString summaryText(const DemoScale& scale)
                      : bothScreens ? QStringLiteral("offscreen, and on X (Xvfb) in the rows so named")
                                    : QStringLiteral("offscreen"));
     if (!gFigures.empty()) {
-        text += QStringLiteral("| path | now | raw, prepared once | ratio | raw, prepared per call | first call | "
-                               "raw, first call | ratio | of which pick list | rows |\n"
-                               "|---|---|---|---|---|---|---|---|---|---|\n");
+        text += QStringLiteral("| path | now | yardstick | ratio | raw, prepared per call | first call | "
+                               "yardstick, first call | ratio | of which pick list | rows | goal |\n"
+                               "|---|---|---|---|---|---|---|---|---|---|---|\n");
     }
     for (const Figures& f : gFigures) {
         QString rows = QStringLiteral("-");
         if (f.rows >= 0)
             rows = f.rawRows >= 0 && f.rawRows != f.rows ? QStringLiteral("%1 (raw %2)").arg(f.rows).arg(f.rawRows)
                                                          : QString::number(f.rows);
-        text += QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 | %9 | %10 |\n")
+        text += QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 | %9 | %10 | %11 |\n")
                     .arg(QString::fromStdString(f.shownPath()), duration(f.now), duration(f.raw),
                          ratio(f.ratioNow), duration(f.rawEachCall), duration(f.first), duration(f.rawFirst),
-                         ratio(f.ratioFirst), f.list >= 0 ? duration(f.list) : QStringLiteral("-"), rows);
+                         ratio(f.ratioFirst), f.list >= 0 ? duration(f.list) : QStringLiteral("-"), rows)
+                    .arg(goalOf(f));
     }
+    if (std::any_of(gFigures.begin(), gFigures.end(), [](const Figures& f) { return f.qtSql; }))
+        text += QStringLiteral("\nThe rows named \"QtSql yardstick\": their yardstick is the same statements read "
+                               "through QtSql (Qt's SQLite driver on the same store files, a QSqlQuery prepared once "
+                               "a statement, every field of every row taken by name into a QVariant, a date-time "
+                               "made a QDateTime); every other row's is its statements prepared once and read "
+                               "through SQLite's C API.\n");
     // The rows that write PDF, or read files beside the store, have a raw
     // side of more than statements: the statements' own figures stay in view.
     const auto statementsAlone = [](const Figures& f) {
@@ -314,16 +367,18 @@ QString summaryText(const DemoScale& scale)
     }
     if (!gTasks.empty()) {
         text += QStringLiteral("\n| task | screen | now | yardstick | ratio | middle half of the turns | peak memory | "
-                               "yardstick's | ratio |\n"
-                               "|---|---|---|---|---|---|---|---|---|\n");
+                               "yardstick's | ratio | goal |\n"
+                               "|---|---|---|---|---|---|---|---|---|---|\n");
     }
     for (const TaskFigures& t : gTasks)
-        text += QStringLiteral("| %1 | %2 | %3 | %4 %5 | %6 | %7–%8 | %9 | %10 | %11 |\n")
+        text += QStringLiteral("| %1 | %2 | %3 | %4 %5 | %6 | %7–%8 | %9 | %10 | %11 | %12 |\n")
                     .arg(QString::fromStdString(t.path), QString::fromStdString(t.screen), duration(t.now),
                          QString::fromStdString(t.yardstick), duration(t.bare), ratio(t.ratio),
                          QString::number(t.lowRatio, 'f', 2), QString::number(t.highRatio, 'f', 2),
-                         megabytes(t.nowKb), megabytes(t.bareKb), ratio(t.kbRatio));
-    // The starts' yardstick before it drew the menu's texts stays in view.
+                         megabytes(t.nowKb), megabytes(t.bareKb), ratio(t.kbRatio))
+                    .arg(taskGoalOf(t));
+    // The second yardstick of each task stays in view: the starts' bare
+    // window without text, the lists' bare table.
     bool plainShown = false;
     for (const TaskFigures& t : gTasks) {
         if (t.plain <= 0)
@@ -331,11 +386,24 @@ QString summaryText(const DemoScale& scale)
         if (!plainShown)
             text += u'\n';
         plainShown = true;
-        text += QStringLiteral("%1, %2: a bare Qt window without text took %3 (ratio to it %4), peak memory %5 "
-                               "(ratio %6).\n")
-                    .arg(QString::fromStdString(t.path), QString::fromStdString(t.screen), duration(t.plain),
-                         ratio(t.plainRatio), megabytes(t.plainKb), ratio(t.plainKbRatio));
+        text += QStringLiteral("%1, %2: %3 took %4 (ratio to it %5), peak memory %6 (ratio %7).\n")
+                    .arg(QString::fromStdString(t.path), QString::fromStdString(t.screen),
+                         QString::fromStdString(t.plainName), duration(t.plain), ratio(t.plainRatio),
+                         megabytes(t.plainKb), ratio(t.plainKbRatio));
     }
+    // What the bill lines' own date reader saves against the one idiom.
+    if (!gDateReaders.empty())
+        text += QStringLiteral("\nThe bill lines' billing times, read as the program reads them (the stored text's "
+                               "date and time) and through a local QDateTime as every other date is read, in turns "
+                               "in the same process:\n\n"
+                               "| read | lines | as read now | through QDateTime | ratio | gained |\n"
+                               "|---|---|---|---|---|---|\n");
+    for (const DateReaderFigures& d : gDateReaders)
+        text += QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 |\n")
+                    .arg(QString::fromStdString(d.path))
+                    .arg(d.lines)
+                    .arg(duration(d.now), duration(d.idiom), ratio(d.ratio),
+                         d.gain > 0 ? duration(d.gain) : QStringLiteral("%1 ms").arg(d.gain * 1e3, 0, 'f', 3));
     if (!gSheetLines.empty())
         text += u'\n';
     for (const auto& [continuation, line] : gSheetLines)

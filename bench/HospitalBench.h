@@ -127,6 +127,7 @@ struct Figures {
     qint64 rows = -1;    // rows the function gave (-1: not a row count)
     qint64 rawRows = -1;
     bool onX = false;    // measured by the run of the pick lists on X
+    bool qtSql = false;  // raw and rawFirst are the QtSql peer's
     const Row* row = nullptr;
     std::vector<std::string> statements;
     // A row that writes PDF: its raw side also draws the program's pages
@@ -159,11 +160,26 @@ struct TaskFigures {
     // Medians of the turns' ratios (pairedRatio), and the middle half of the
     // turns' time ratios: how far one start swings against the other.
     double ratio = 0, kbRatio = 0, lowRatio = 0, highRatio = 0;
-    // The bare Qt window without text, beside a start to the menu; 0: not run.
+    // The second yardstick, run in turn with the two: the bare Qt window
+    // without text beside a start to the menu, the bare table (the list's
+    // rows in a table view alone) beside a list; 0: not run.
+    std::string plainName;
     double plain = 0, plainKb = 0, plainRatio = 0, plainKbRatio = 0;
 };
 
+// The bill lines' billing times read as the program reads them (their
+// stored date and time) beside a reader that makes each a local QDateTime,
+// in turns in the same process (DateReaders.cpp).
+struct DateReaderFigures {
+    std::string path;
+    qint64 lines = 0;
+    double now = 0, idiom = 0;  // seconds, medians
+    double ratio = 0;           // median of the turns' ratios, now to idiom
+    double gain = 0;            // median of the turns' idiom - now, seconds
+};
+
 extern std::vector<Figures> gFigures;  // in the order the benchmarks first ran
+extern std::vector<DateReaderFigures> gDateReaders;
 extern std::vector<TaskFigures> gTasks;
 extern std::map<bool, QString> gSheetLines;  // the order sheet laid out: whole (false), its continuation (true)
 
@@ -269,6 +285,10 @@ struct Row {
     // The call's rows are of a shape known here: the raw side keeps them as
     // a plain program keeps that shape, a struct a row (see keepBillLines).
     std::function<RawQuery::Read(RawQuery::Prepared&)> keep = {};
+    // The call reads a set through the program's SQL server and takes every
+    // field by name: its yardstick is the same statements read through
+    // QtSql (QtSqlPeer.h), not the C API.
+    bool qtSqlPeer = false;
 };
 
 // The raw side of a row: its statements prepared once, their rows kept (or
@@ -282,6 +302,7 @@ public:
     explicit RowStore(const Row& row);
     ~RowStore();
     sqlite3* handle() const;
+    QString folder() const;
 
 private:
     std::shared_ptr<SqliteConnection> store_;
@@ -311,7 +332,11 @@ QStringList billLineFields();
 // reads billLineFields() kept a struct a line, in a plain vector.
 RawQuery::Read keepBillLines(RawQuery::Prepared& prepared);
 Call bedPatientList();
+// A patient's bill lines of the last `days` days (0: his whole stay): as
+// the windows read them (InpBillDetails into BillLines), and as a set read
+// through the program's SQL server with every field taken by name.
 Call billLines(int days);
+Call billLinesAsSet(int days);
 Call orderListBed();
 Call feeDetailWhole(const QString& patient);
 Call workloadMonth();
@@ -346,6 +371,9 @@ int runFirstCall(const QString& rowName, const QString& side, const QString& sta
 void measureFirstCalls();
 void writeFigures(const QString& file);
 void measurePickListsOnX();
+
+// DateReaders.cpp.
+void registerDateReaders();
 
 // Tasks.cpp.
 int recordTask(const QString& commandLine, const QString& view, const QString& file);

@@ -10,6 +10,7 @@
 #include "charges/ChargeSheet.h"
 #include "charges/windows/frmOrderCosts.h"
 #include "core/BedPatients.h"
+#include "core/BillLines.h"
 #include "core/Dictionaries.h"
 #include "core/LoadedPatient.h"
 #include "core/SysParams.h"
@@ -25,6 +26,7 @@
 #include "queries/windows/frmQryMoneyDep.h"
 #include "queries/windows/frmbrfbcx.h"
 #include "servers/CreateObject.h"
+#include "servers/InpBillDetails.h"
 #include "servers/OrdersAssistant.h"
 #include "servers/SQLExcute.h"
 
@@ -37,6 +39,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace HospitalBench {
 
@@ -100,10 +103,9 @@ RawQuery::Read keepBillLines(RawQuery::Prepared& prepared)
 
 // A patient's bill lines between two billing times, in line order, as a
 // window sends a statement of its own through the program's SQL server and
-// reads every field of every row by name to fill its grid. The windows that
-// list bill lines read them through InpBillDetails instead, as the fee
-// detail and charge sheet rows measure.
-qint64 readBillLines(const QString& patientId, const QDateTime& from, const QDateTime& to)
+// reads every field of every row by name: the recordset layer, which the
+// rows hold against the same statement read through QtSql (QtSqlPeer.h).
+qint64 readBillLinesAsSet(const QString& patientId, const QDateTime& from, const QDateTime& to)
 {
     auto server = CreateObjectAs<SQLExcute>(QString::fromLatin1(SQLExcute::ProgId));
     Recordset rs = server->ExecuteSQLText(
@@ -214,13 +216,38 @@ void labMonthStatement()
     benchmark::DoNotOptimize(rs.RecordCount());
 }
 
-Call billLines(int days)
+namespace {
+
+// The last `days` days before the store's day, or (0) the whole stay.
+std::pair<QDateTime, QDateTime> billingRange(int days)
 {
     const QDate today = HospitalStore::now().date();
+    if (days > 0)
+        return {today.addDays(-days).startOfDay(), QDateTime(today.addDays(-1), QTime(23, 59, 59))};
+    return {QDate(2000, 1, 1).startOfDay(), QDateTime(today, QTime(23, 59, 59))};
+}
+
+}  // namespace
+
+// A patient's bill lines as the windows that list them read them: the
+// bill-details server's lines into BillLines, the server made per query as
+// the charge sheet makes it.
+Call billLines(int days)
+{
     const QString patient = middlePatient();
-    const QDateTime from = days > 0 ? today.addDays(-days).startOfDay() : QDate(2000, 1, 1).startOfDay();
-    const QDateTime to = days > 0 ? QDateTime(today.addDays(-1), QTime(23, 59, 59)) : QDateTime(today, QTime(23, 59, 59));
-    return {[patient, from, to] { return readBillLines(patient, from, to); }};
+    const auto [from, to] = billingRange(days);
+    return {[patient, from, to] {
+        auto server = CreateObjectAs<InpBillDetails>(QString::fromLatin1(InpBillDetails::ProgId));
+        const BillLines read = readBillLines(*server, patient, 1, from, to, std::nullopt);
+        return qint64(read.lines.size());
+    }};
+}
+
+Call billLinesAsSet(int days)
+{
+    const QString patient = middlePatient();
+    const auto [from, to] = billingRange(days);
+    return {[patient, from, to] { return readBillLinesAsSet(patient, from, to); }};
 }
 
 // The charge sheet with the bed of a patient of 100,000 bill lines loaded

@@ -5,6 +5,7 @@
 
 #include "BuildPaths.h"
 #include "HospitalStore.h"
+#include "WindowPlan.h"
 
 #include "app/UnattendedProbe.h"
 #include "charges/windows/ChargesWindows.h"
@@ -25,7 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
+#include <memory>
 
 namespace HospitalBench {
 
@@ -140,6 +141,12 @@ void waitForUnattendedSteps()
     loop.exec();
 }
 
+// Where a task's recording keeps its window's plan, beside its statements.
+QString planFile(const QString& statementsFile)
+{
+    return statementsFile + QStringLiteral(".window");
+}
+
 // In a child, with the per-user folders of a task's home: start-up as
 // nuvarel runs it on the command line, then the nurse's steps as the
 // unattended probe takes them (NUVAREL_UNATTENDED_CLICK), which lists the
@@ -181,6 +188,24 @@ int recordTask(const QString& commandLine, const QString& view, const QString& f
         return 1;
     }
     RawQuery::save(file, statements);
+    // The window as the nurse has it, for the yardstick's plain copy of it,
+    // which must hold the same controls.
+    const QJsonObject plan = WindowPlan::describe(grid->window(), view);
+    {
+        const WindowPlan::Built copy = WindowPlan::build(plan, view);
+        const std::unique_ptr<QWidget> owned(copy.window);
+        const QString wanted = WindowPlan::controls(plan);
+        const QString made = WindowPlan::controls(WindowPlan::describe(copy.window, view));
+        if (made != wanted || !copy.list) {
+            std::fprintf(stderr, "the plain copy of the window does not hold its controls:\n%s\nbut:\n%s\n",
+                         qPrintable(wanted), qPrintable(made));
+            return 1;
+        }
+    }
+    if (!WindowPlan::save(planFile(file), plan)) {
+        std::fprintf(stderr, "the window's plan could not be written to %s\n", qPrintable(planFile(file)));
+        return 1;
+    }
     std::printf("%d\n", grid->Rows() - 1);
     std::fflush(stdout);
     return 0;
@@ -230,9 +255,10 @@ void measureTask(benchmark::State& state, const Task& task, Screen screen)
 
     Side nuvarel{QString::fromUtf8(BuildPaths::nuvarelProgram), {}, screenEnv + QStringList{QStringLiteral("NUVAREL_UNATTENDED=1")}};
     Side bare{QString::fromUtf8(BuildPaths::bareMenu), {}, screenEnv};
-    // Run in turn with the two others on the starts to the menu.
-    const std::optional<Side> plain =
-        list ? std::nullopt : std::optional<Side>(Side{QString::fromUtf8(BuildPaths::bareWindow), {}, screenEnv});
+    // The second yardstick, run in turn with the two others: beside the
+    // starts to the menu the bare window without text, beside a list the
+    // bare table (its arguments set below).
+    Side plain{QString::fromUtf8(BuildPaths::bareWindow), {}, screenEnv};
     // The shared folders get their store from a start that runs to its end:
     // a start to the main menu ends at the menu's paint, before the store it
     // builds behind the menu is done.
@@ -280,17 +306,21 @@ void measureTask(benchmark::State& state, const Task& task, Screen screen)
         nuvarel.env += nurse + painted;
         // The yardstick holds the statement's rows, which for a list with
         // subtotals are fewer than the program shows: it ends at its list's
-        // first paint, its rows all read before it shows.
-        bare = Side{QString::fromUtf8(BuildPaths::bareTask),
-                    {storeFolder, statements, task.columns.join(u','), task.view, pause},
+        // first paint, its rows all read before it shows. It shows them in
+        // the program's window made of plain Qt widgets; the bare table in a
+        // table view alone.
+        const QStringList table{storeFolder, statements, task.columns.join(u','), task.view, pause};
+        bare = Side{QString::fromUtf8(BuildPaths::bareTask), table + QStringList{planFile(statements)},
                     screenEnv + QStringList{painted[0]}};
+        plain = Side{QString::fromUtf8(BuildPaths::bareTask), table, screenEnv + QStringList{painted[0]}};
         state.counters["rows"] = rows;
     }
     if (const Started s = startUntilShown(bare, bareHome.path()); s.shown.isEmpty())
         return fail(QStringLiteral("the yardstick program"), s, bareHome.path());
-    if (plain)
-        if (const Started s = startUntilShown(*plain, bareHome.path()); s.shown.isEmpty())
-            return fail(QStringLiteral("the bare Qt window"), s, bareHome.path());
+    const QString plainName = list ? QStringLiteral("the bare table (its rows in a plain table view alone)")
+                                   : QStringLiteral("a bare Qt window without text");
+    if (const Started s = startUntilShown(plain, bareHome.path()); s.shown.isEmpty())
+        return fail(plainName, s, bareHome.path());
 
     std::vector<double> now, yardstick, nowKb, yardstickKb, plainNow, plainKb;
     QString shownNuvarel;
@@ -316,10 +346,10 @@ void measureTask(benchmark::State& state, const Task& task, Screen screen)
         yardstick.push_back(b.child.seconds);
         nowKb.push_back(n.peakKb);
         yardstickKb.push_back(b.peakKb);
-        if (plain) {
-            const Started p = startUntilShown(*plain, bareHome.path());
+        {
+            const Started p = startUntilShown(plain, bareHome.path());
             if (p.shown.isEmpty())
-                return fail(QStringLiteral("the bare Qt window"), p, bareHome.path());
+                return fail(plainName, p, bareHome.path());
             plainNow.push_back(p.child.seconds);
             plainKb.push_back(p.peakKb);
         }
@@ -332,7 +362,7 @@ void measureTask(benchmark::State& state, const Task& task, Screen screen)
     f.path = task.path + " (" +
              (shownClass == QLatin1String("QWidget") ? shownNuvarel.section(u'\t', 1) : shownClass).toStdString() + ")";
     f.screen = screen == Screen::X ? "X (Xvfb)" : "offscreen";
-    f.yardstick = list ? "bare task window" : "bare menu window";
+    f.yardstick = list ? "the same window, plain Qt" : "bare menu window";
     f.now = median(now);
     f.bare = median(yardstick);
     f.nowKb = median(nowKb);
@@ -345,7 +375,8 @@ void measureTask(benchmark::State& state, const Task& task, Screen screen)
         f.lowRatio = turns[turns.size() / 4];
         f.highRatio = turns[turns.size() - 1 - turns.size() / 4];
     }
-    if (plain) {
+    {
+        f.plainName = plainName.toStdString();
         f.plain = median(plainNow);
         f.plainKb = median(plainKb);
         f.plainRatio = pairedRatio(now, plainNow);

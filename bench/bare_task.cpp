@@ -2,12 +2,16 @@
 // the charge sheet, the fee detail query): a plain Qt Widgets program that
 // opens the same store, runs the statements the task sent (raw, through
 // SQLite's C API), reads the rows of the task's list into a plain vector and
-// shows them in a table view through a plain lazy table model, which makes a
-// cell's text only when the view asks for it.
+// shows them through a plain lazy table model, which makes a cell's text
+// only when the view asks for it. Given the window's plan (WindowPlan.h), it
+// shows them in the same window as the program's, built of plain Qt
+// widgets: the same controls in the same layout, the list's rows in a
+// QTableView where the program's list is. Without one it is the bare table:
+// a table view alone.
 // bench_hospital starts it as it starts nuvarel, with the same probe, which
 // ends it at the first paint of the list with its rows.
 //
-//   bench_bare_task <store folder> <statements file> <list columns, comma-separated> <view name> [pause ms]
+//   bench_bare_task <store folder> <statements file> <list columns, comma-separated> <view name> [pause ms [window plan]]
 //
 // The list's rows are those of the last statement that has all the columns;
 // the view has the object name of the program's list, which the probe waits
@@ -15,9 +19,11 @@
 // unattended probe takes each step a moment after the one before) gives
 // those moments as the pause: the yardstick waits as long in its event loop
 // before it runs the statements, so that neither side's time holds a wait
-// the other's lacks.
+// the other's lacks. The same window is shown during that pause, as the
+// program's is while the nurse types; the bare table only with its rows.
 
 #include "RawQuery.h"
+#include "WindowPlan.h"
 
 #include "db/SqliteConnection.h"
 
@@ -28,6 +34,7 @@
 #include <QVariant>
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -77,9 +84,9 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const QStringList args = QApplication::arguments();
-    if (args.size() != 5 && args.size() != 6) {
-        std::fprintf(stderr,
-                     "usage: bench_bare_task <store folder> <statements file> <columns> <view name> [pause ms]\n");
+    if (args.size() < 5 || args.size() > 7) {
+        std::fprintf(stderr, "usage: bench_bare_task <store folder> <statements file> <columns> <view name> "
+                             "[pause ms [window plan]]\n");
         return 2;
     }
     // The store's own opening: its files attached and its text collation
@@ -97,11 +104,36 @@ int main(int argc, char** argv)
     }
 
     RowsModel model(columns);
+    const int pause = args.value(5).toInt();
+    if (args.size() == 7) {
+        const WindowPlan::Built window = WindowPlan::build(WindowPlan::load(args[6]), args[4]);
+        const std::unique_ptr<QWidget> owned(window.window);
+        if (!window.list) {
+            std::fprintf(stderr, "bench_bare_task: the window's plan %s holds no list %s\n", qPrintable(args[6]),
+                         qPrintable(args[4]));
+            return 1;
+        }
+        const auto fill = [&] {
+            statements.run(list, [&](sqlite3_stmt* st) { model.add(st, statements.columnsOf(list)); });
+            window.list->setModel(&model);
+            WindowPlan::dressColumns(window.list, window.listGrid);
+        };
+        // A window that shows its rows as it opens has them before its
+        // first paint; one whose nurse first types in it is shown meanwhile.
+        if (pause == 0) {
+            fill();
+            window.window->show();
+        } else {
+            window.window->show();
+            QTimer::singleShot(pause, fill);
+        }
+        return QApplication::exec();
+    }
     QTableView view;
     view.setObjectName(args[4]);
     view.setWindowTitle(QStringLiteral("bare task"));
     view.resize(1000, 700);
-    QTimer::singleShot(args.value(5).toInt(), [&] {
+    QTimer::singleShot(pause, [&] {
         statements.run(list, [&](sqlite3_stmt* st) { model.add(st, statements.columnsOf(list)); });
         view.setModel(&model);
         view.show();

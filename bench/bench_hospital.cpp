@@ -49,6 +49,7 @@
 
 #include "BarePickList.h"
 #include "HospitalStore.h"
+#include "QtSqlPeer.h"
 #include "RawFiles.h"
 
 #include "core/LoginIni.h"
@@ -101,6 +102,11 @@ sqlite3* RowStore::handle() const
     return store_->handle();
 }
 
+QString RowStore::folder() const
+{
+    return store_->folder();
+}
+
 RawQuery::Read rawRun(RawQuery::Prepared& prepared, const Row& row)
 {
     if (row.keep)
@@ -121,12 +127,18 @@ const std::vector<Row>& rows()
     static const std::vector<Row> all = [] {
         std::vector<Row> r = {
             {"BedPatientList", "bed patient list", bedPatientList, {}},
-            {"BillLinesWeek", "a patient's bill lines for a week", [] { return billLines(7); }, {}},
+            {"BillLinesWeek", "a patient's bill lines for a week", [] { return billLines(7); }, billLineFields(),
+             false, false, {}, false, false, keepBillLines},
             {"OrderListBed", "order list: a bed whose patient has a long stay's orders (header, money panel, grid)",
              orderListBed, OrderList::gridFields()},
             {"OrderSheetQuery", "order sheets: the same bed's patient and his long-term sheet's lines (header, grid)",
              orderSheetQuery, {}},
-            {"BillLinesWhole", "a patient's whole bill", [] { return billLines(0); }, {}},
+            {"BillLinesWhole", "a patient's whole bill", [] { return billLines(0); }, billLineFields(), false,
+             false, {}, false, false, keepBillLines},
+            {"SetBillLinesWeek", "a patient's bill lines for a week as a set, every field by name (QtSql yardstick)",
+             [] { return billLinesAsSet(7); }, {}, false, false, {}, false, false, {}, true},
+            {"SetBillLinesWhole", "a patient's whole bill as a set, every field by name (QtSql yardstick)",
+             [] { return billLinesAsSet(0); }, {}, false, false, {}, false, false, {}, true},
             {"FeeDetailWhole", "fee detail query: a patient's whole bill in the grid",
              [] { return feeDetailWhole(middlePatient()); }, billLineFields(), false, false, {}, false, false,
              keepBillLines},
@@ -246,6 +258,16 @@ void measure(benchmark::State& state, const Row& row)
     }
     RawQuery::Prepared prepared(db, statements, row.columns);
     rawRun(prepared, row);
+    // A call that reads a set and takes its fields by name: its yardstick
+    // reads the same statements through QtSql.
+    std::unique_ptr<QtSqlPeer> peer;
+    if (row.qtSqlPeer) {
+        peer = std::make_unique<QtSqlPeer>(store.folder());
+        if (!peer->prepare(statements) || peer->run().rows < 0) {
+            state.SkipWithError(("the QtSql yardstick: " + peer->fault().toStdString()).c_str());
+            return;
+        }
+    }
     // A call that writes PDF: the raw side draws its pages too, into a file
     // of its own.
     RawPdf::Pages pages;
@@ -289,7 +311,7 @@ void measure(benchmark::State& state, const Row& row)
         const auto t0 = Clock::now();
         rows = call.run();
         const auto t1 = Clock::now();
-        read = bare ? bare->read(prepared) : rawRun(prepared, row);
+        read = bare ? bare->read(prepared) : peer ? peer->run() : rawRun(prepared, row);
         const auto t2 = Clock::now();
         if (!pages.empty())
             RawPdf::write(pages, rawPdf);
@@ -319,6 +341,7 @@ void measure(benchmark::State& state, const Row& row)
     f.rows = rows;
     f.rawRows = rows >= 0 ? read.rows : -1;
     f.row = &row;
+    f.qtSql = row.qtSqlPeer;
     f.statements = statements;
     if (!pages.empty() || bare || !files.empty()) {
         f.rawRead = median(rawRead);
@@ -350,6 +373,7 @@ void registerAll()
                                      [continuation](benchmark::State& state) { measureOrderSheet(state, continuation); })
             ->UseManualTime()
             ->Unit(ms);
+    registerDateReaders();
     registerTasks();
 }
 
