@@ -92,6 +92,17 @@ bool guarded(Work&& work)
     }
 }
 
+// Runs one step of a procedure whose failures are passed over without a
+// message, so that the next step runs.
+template <class Work>
+void skipOnError(Work&& work)
+{
+    try {
+        work();
+    } catch (...) {
+    }
+}
+
 // The log file in use: Nuvarel.log in the program folder, or in the per-user
 // data folder when the program folder cannot be written or its log is
 // refused (a link, another user's, or one others may write: openOwnFile).

@@ -184,8 +184,8 @@ PlacedCopy placeCopyProgram(const OpenedFile& source, const QString& sourcePath,
     // Closed now, and checked: a write that fails only as the file is closed
     // leaves a partial copy, and a writer still open would keep the file from
     // being started.
-    if (!error && ::close(writer.release()) != 0)
-        error = errno;
+    if (!error)
+        error = writer.close();
     if (!error
         && ::renameat(folder, partialName.constData(), folder, QFile::encodeName(kCopyProgram).constData()) != 0) {
         error = errno;

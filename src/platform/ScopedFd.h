@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <utility>
 
 // A file descriptor closed when it leaves scope or another takes its place,
@@ -27,6 +28,15 @@ public:
         if (fd_ >= 0)
             ::close(fd_);
         fd_ = fd;
+    }
+    // Closes the descriptor held now and tells how that went: 0, or the
+    // errno of a failed close. For a file written, a close that fails can
+    // mean data lost, which the destructor could not report.
+    int close()
+    {
+        if (fd_ < 0)
+            return 0;
+        return ::close(release()) == 0 ? 0 : errno;
     }
     // Hands the descriptor over: from now on its closing is the caller's.
     int release() { return std::exchange(fd_, -1); }

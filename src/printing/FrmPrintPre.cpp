@@ -39,17 +39,6 @@ FrmPrintPre::DocumentSetUp& documentSetUp()
     return setUp;
 }
 
-// Most handlers of the window go on whatever a control refuses: a failing
-// step is skipped and the window stays usable.
-template <class F>
-void ignoringErrors(F&& step)
-{
-    try {
-        step();
-    } catch (...) {
-    }
-}
-
 // Whether a file the nurse named may be written: one that exists is
 // replaced only when she says so.
 bool mayWrite(const QString& path, const QString& title)
@@ -281,7 +270,7 @@ void FrmPrintPre::setPair(QAction* menuItem, int buttonPosition, bool enabled)
 
 void FrmPrintPre::mnuFirst_Click()
 {
-    ignoringErrors([&] {
+    skipOnError([&] {
         surface_->setPreviewPage(1);
         setPair(mnuPrecious, 3, false);
         setPair(mnuFirst, 5, false);
@@ -292,7 +281,7 @@ void FrmPrintPre::mnuFirst_Click()
 
 void FrmPrintPre::mnuLast_Click()
 {
-    ignoringErrors([&] {
+    skipOnError([&] {
         surface_->setPreviewPage(surface_->PageCount());
         setPair(mnuPrecious, 3, true);
         setPair(mnuFirst, 5, true);
@@ -303,7 +292,7 @@ void FrmPrintPre::mnuLast_Click()
 
 void FrmPrintPre::mnuNext_Click()
 {
-    ignoringErrors([&] {
+    skipOnError([&] {
         if (surface_->PreviewPage() >= surface_->PageCount())
             return;
         surface_->setPreviewPage(surface_->PreviewPage() + 1);
@@ -318,7 +307,7 @@ void FrmPrintPre::mnuNext_Click()
 
 void FrmPrintPre::mnuPrecious_Click()
 {
-    ignoringErrors([&] {
+    skipOnError([&] {
         if (surface_->PreviewPage() < 2)
             return;
         surface_->setPreviewPage(surface_->PreviewPage() - 1);
@@ -333,7 +322,7 @@ void FrmPrintPre::mnuPrecious_Click()
 
 void FrmPrintPre::mnuPreview_Click()
 {
-    ignoringErrors([&] {
+    skipOnError([&] {
         if (surface_->PageCount() != 1)
             return;
         setPair(mnuPrecious, 3, false);
@@ -347,7 +336,7 @@ void FrmPrintPre::mnuPreview_Click()
 
 void FrmPrintPre::tbToolsBar_ButtonClick(const QString& key)
 {
-    ignoringErrors([&] {
+    skipOnError([&] {
         if (key == QLatin1String("Print"))
             mnuPrint_Click();
         else if (key == QLatin1String("Next"))
@@ -369,7 +358,7 @@ void FrmPrintPre::tbToolsBar_ButtonClick(const QString& key)
 
 void FrmPrintPre::tbToolsBar_ButtonMenuClick(const QString& buttonKey, int position)
 {
-    ignoringErrors([&] {
+    skipOnError([&] {
         if (buttonKey == QLatin1String("Zoom")) {
             SetZoomMode(position - 1);
         } else if (buttonKey == QLatin1String("Percent")) {
@@ -382,7 +371,7 @@ void FrmPrintPre::tbToolsBar_ButtonMenuClick(const QString& buttonKey, int posit
 
 void FrmPrintPre::SetZoomMode(int mode)
 {
-    ignoringErrors([&] {
+    skipOnError([&] {
         QAction* percent = Buttons(8);
         if (mode == 0) {
             // The view stays as it is until a percentage is chosen.
@@ -398,14 +387,14 @@ void FrmPrintPre::SetZoomMode(int mode)
 
 void FrmPrintPre::SetZoomPercent(const QString& text)
 {
-    ignoringErrors([&] { surface_->setZoom(Val(text)); });
+    skipOnError([&] { surface_->setZoom(Val(text)); });
 }
 
 // ---- set-up and quit -------------------------------------------------------
 
 void FrmPrintPre::mnuPaperSetup_Click()
 {
-    ignoringErrors([&] {
+    skipOnError([&] {
         QPrinter& printer = surface_->printer();
         if (UiServices::instance().printerSetup(printer, QStringLiteral("纸张设置"))) {
             // What the dialog chose is the paper of the following output; a
@@ -423,7 +412,7 @@ void FrmPrintPre::mnuPaperSetup_Click()
 
 void FrmPrintPre::mnuPrintSetup_Click()
 {
-    ignoringErrors([&] {
+    skipOnError([&] {
         UiServices::instance().printerSetup(surface_->printer(), QStringLiteral("打印设置"));
         surface_->Refresh();
     });
@@ -431,7 +420,7 @@ void FrmPrintPre::mnuPrintSetup_Click()
 
 void FrmPrintPre::mnuQuit_Click()
 {
-    ignoringErrors([&] {
+    skipOnError([&] {
         if (MsgBox(QStringLiteral("是否退出打印预览?"), vbYesNo + vbQuestion, QStringLiteral("打印预览")) == vbYes)
             done(QDialog::Accepted);
     });
@@ -584,7 +573,7 @@ void FrmPrintPre::mnuPrintPage_Click()
 
 void FrmPrintPre::vsPrint_EndDoc()
 {
-    ignoringErrors([&] {
+    skipOnError([&] {
         if (surface_->PageCount() == 1) {
             if (QAction* b = Buttons(4))
                 b->setEnabled(false);
@@ -606,12 +595,12 @@ void FrmPrintPre::standardOverlay()
 {
     PrintSurface& p = *surface_;
     int x = 0, footY = 0, headY = 0;
-    ignoringErrors([&] {
+    skipOnError([&] {
         x = p.MarginLeft();
         footY = p.PageHeight() - p.MarginBottom() + 300;
         headY = p.MarginTop() - 420;
     });
-    ignoringErrors([&] {
+    skipOnError([&] {
         p.setFontName(QStringLiteral("宋体"));
         p.setFontSize(10);
         p.setFontBold(false);
@@ -621,19 +610,19 @@ void FrmPrintPre::standardOverlay()
     for (int page = 1; page <= n; ++page) {
         if (!p.StartOverlay(page))
             continue;
-        ignoringErrors([&] {
+        skipOnError([&] {
             if (!PageHead.isEmpty()) {
                 p.setCurrentY(headY);
                 p.setTextAlign(7);
                 p.Text(PageHead);
             }
         });
-        ignoringErrors([&] {
+        skipOnError([&] {
             p.setCurrentX(x);
             p.setCurrentY(footY);
         });
         const QString pageText = QStringLiteral("第%1页 (共%2页)").arg(page).arg(n);
-        ignoringErrors([&] {
+        skipOnError([&] {
             if (!pageBottom.isEmpty()) {
                 p.setTextAlign(7);
                 p.Text(pageBottom + Space(5) + pageText);
@@ -644,7 +633,7 @@ void FrmPrintPre::standardOverlay()
                 p.Text(QStringLiteral("打印:") + gUser.UserName + Space(5) + QStringLiteral("打印日期:") + today);
             }
         });
-        ignoringErrors([&] { p.EndOverlay(); });
+        skipOnError([&] { p.EndOverlay(); });
     }
 }
 
@@ -652,11 +641,11 @@ void FrmPrintPre::feeListOverlay()
 {
     PrintSurface& p = *surface_;
     int x = 0, footY = 0;
-    ignoringErrors([&] {
+    skipOnError([&] {
         x = p.MarginLeft();
         footY = p.PageHeight() - p.MarginBottom() + 300;
     });
-    ignoringErrors([&] {
+    skipOnError([&] {
         p.setFontName(QStringLiteral("宋体"));
         p.setFontSize(10);
         p.setFontBold(false);
@@ -665,27 +654,27 @@ void FrmPrintPre::feeListOverlay()
     if (!LsPageArr.isAllocated())
         return;
     int last = 0;
-    ignoringErrors([&] { last = LsPageArr.ubound(2); });
+    skipOnError([&] { last = LsPageArr.ubound(2); });
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
     for (int page = 1; page <= last; ++page) {
         if (!p.StartOverlay(page))
             continue;
-        ignoringErrors([&] {
+        skipOnError([&] {
             p.setCurrentX(x);
             p.setCurrentY(footY);
             p.setTextAlign(3);
         });
-        ignoringErrors([&] {
+        skipOnError([&] {
             p.Text(QStringLiteral("本页合计金额：") + Format(LsPageArr(3, page), QStringLiteral("#,##0.00")));
         });
-        ignoringErrors([&] {
+        skipOnError([&] {
             p.Text(QStringLiteral("      第") + CStr(LsPageArr(1, page)) + QStringLiteral("页 (共 ") +
                    CStr(LsPageArr(2, page)) + QStringLiteral(" 页)"));
         });
-        ignoringErrors([&] {
+        skipOnError([&] {
             p.setTextAlign(5);
             p.Text(QStringLiteral("打印:") + gUser.UserName + Space(10) + QStringLiteral("打印日期:") + today);
         });
-        ignoringErrors([&] { p.EndOverlay(); });
+        skipOnError([&] { p.EndOverlay(); });
     }
 }

@@ -234,6 +234,113 @@ TEST_F(WindowKeyboardTest, NoAltLetterReachesTwoControlsOfAWindow)
         EXPECT_FALSE(QKeySequence::mnemonic(caption).isEmpty()) << caption.toStdString();
 }
 
+// The header boxes that only show a patient's or a record's facts: Tab
+// passes them by as it walks the window, and a click still reaches one (to
+// select and copy what it shows).
+struct ShownOnlyBoxes
+{
+    const char* window;  // its name among every window's
+    std::function<QList<QLineEdit*>(QWidget*)> boxes;
+    // Typed and entered first where the bed box keeps the focus while empty.
+    const char* bed = nullptr;
+};
+
+template <class T>
+ShownOnlyBoxes shownOnly(const char* window, std::initializer_list<QLineEdit* T::*> members,
+                         const char* bed = nullptr)
+{
+    return {window,
+            [list = std::vector<QLineEdit* T::*>(members)](QWidget* w) {
+                QList<QLineEdit*> boxes;
+                for (QLineEdit* T::*member : list)
+                    boxes << static_cast<T*>(w)->*member;
+                return boxes;
+            },
+            bed};
+}
+
+// Every widget Tab reaches, pressed from where the window puts the focus
+// often enough to go round the window (a date box takes a press for each of
+// its parts).
+QList<QWidget*> reachedByTab(QWidget* window)
+{
+    const QList<QWidget*> widgets = window->findChildren<QWidget*>();
+    const auto stops = std::count_if(widgets.begin(), widgets.end(),
+                                     [](const QWidget* w) { return w->focusPolicy() & Qt::TabFocus; });
+    QList<QWidget*> reached;
+    for (qsizetype press = 0; press < 3 * stops; ++press) {
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus)
+            break;
+        pressKey(focus, Qt::Key_Tab);
+        if (QWidget* now = QApplication::focusWidget(); now && !reached.contains(now))
+            reached << now;
+    }
+    return reached;
+}
+
+TEST_F(WindowKeyboardTest, TabPassesTheHeadersShownOnlyBoxesByAndAClickReachesThem)
+{
+    const ShownOnlyBoxes cases[] = {
+        shownOnly<frmOrder>("frmOrder", {&frmOrder::txtBedNo, &frmOrder::txtName, &frmOrder::txtSex, &frmOrder::txtAge,
+                                         &frmOrder::txtDiagonis, &frmOrder::txtDoctor}),
+        shownOnly<frmMiseUpdate>("frmMiseUpdate",
+                                 {&frmMiseUpdate::txtBedNo, &frmMiseUpdate::txtName, &frmMiseUpdate::txtSex,
+                                  &frmMiseUpdate::txtAge, &frmMiseUpdate::txtDiagonis, &frmMiseUpdate::txtDoctor,
+                                  &frmMiseUpdate::mskStopTime, &frmMiseUpdate::txtStopDoctor,
+                                  &frmMiseUpdate::txtNurse}),
+        shownOnly<frmMiseAdd>("frmMiseAdd", {&frmMiseAdd::txtName, &frmMiseAdd::TxtInput, &frmMiseAdd::txtDept}),
+        shownOnly<frmChgPatCond>("frmChgPatCond", {&frmChgPatCond::txtName, &frmChgPatCond::txtSex,
+                                                   &frmChgPatCond::txtAge, &frmChgPatCond::txtDiagonis}),
+        shownOnly<frmPrintOrder>("frmPrintOrder", {&frmPrintOrder::txtMrNo, &frmPrintOrder::mskPrepays,
+                                                   &frmPrintOrder::mskCharges, &frmPrintOrder::mskValidMoney}),
+        shownOnly<FrmOrderPrint>("FrmOrderPrint",
+                                 {&FrmOrderPrint::txtName, &FrmOrderPrint::txtSex, &FrmOrderPrint::txtAge,
+                                  &FrmOrderPrint::txtPatientId, &FrmOrderPrint::txtDiagonis, &FrmOrderPrint::txtDoctor,
+                                  &FrmOrderPrint::mskPrepays, &FrmOrderPrint::mskCharges,
+                                  &FrmOrderPrint::mskValidMoney}),
+        shownOnly<frmOrderCosts>("frmOrderCosts",
+                                 {&frmOrderCosts::txtName, &frmOrderCosts::txtSex, &frmOrderCosts::txtAge,
+                                  &frmOrderCosts::txtPatientId, &frmOrderCosts::txtDiagonis, &frmOrderCosts::txtInDate,
+                                  &frmOrderCosts::txtDoctor, &frmOrderCosts::mskPrepays, &frmOrderCosts::mskCharges,
+                                  &frmOrderCosts::mskValidMoney},
+                                 "01"),
+        shownOnly<frmbrfbcx>("frmbrfbcx", {&frmbrfbcx::txtName, &frmbrfbcx::txtSex, &frmbrfbcx::txtAge,
+                                           &frmbrfbcx::txtPatientId, &frmbrfbcx::txtDiagonis, &frmbrfbcx::txtDoctor,
+                                           &frmbrfbcx::mskPrepays, &frmbrfbcx::mskCharges, &frmbrfbcx::mskValidMoney},
+                             "01"),
+        shownOnly<frmPrescPrint>("frmPrescPrint", {&frmPrescPrint::txtName, &frmPrescPrint::txtSex,
+                                                   &frmPrescPrint::txtPassDept, &frmPrescPrint::txtDoctor},
+                                 "01"),
+        shownOnly<frmPhamKJ>("frmPhamKJ",
+                             {&frmPhamKJ::txtName, &frmPhamKJ::txtDept, &frmPhamKJ::txtSex, &frmPhamKJ::txtAge}),
+        shownOnly<frmSetClinicPresc>("frmSetClinicPresc", {&frmSetClinicPresc::txtDoctor, &frmSetClinicPresc::CobDiag}),
+    };
+    for (const ShownOnlyBoxes& c : cases) {
+        SCOPED_TRACE(c.window);
+        const auto opened = std::find_if(everyWindow().begin(), everyWindow().end(),
+                                         [&](const WindowCase& w) { return std::string(w.name) == c.window; });
+        ASSERT_NE(opened, everyWindow().end());
+        std::unique_ptr<QWidget> window(opened->open());
+        showActive(window.get());
+        if (c.bed) {
+            typeToFocus(QString::fromLatin1(c.bed));
+            pressKey(QApplication::focusWidget(), Qt::Key_Return);
+        }
+        const QList<QWidget*> reached = reachedByTab(window.get());
+        EXPECT_GT(reached.size(), 1);
+        for (QLineEdit* box : c.boxes(window.get())) {
+            SCOPED_TRACE(box->objectName().toStdString());
+            EXPECT_TRUE(box->isReadOnly());
+            EXPECT_FALSE(reached.contains(box));
+            if (!box->isVisible() || !box->isEnabled())
+                continue;
+            QTest::mouseClick(box, Qt::LeftButton);
+            EXPECT_EQ(QApplication::focusWidget(), box);
+        }
+    }
+}
+
 // Where the nurse types first when a window opens: digits typed straight
 // after opening land in that box.
 struct FirstBox

@@ -76,10 +76,7 @@ void ChargeTemplateWindow::handler(Work&& work)
         guarded(work);
         return;
     }
-    try {
-        work();
-    } catch (...) {
-    }
+    skipOnError(work);
 }
 
 void ChargeTemplateWindow::LoadLabSheet()
@@ -118,12 +115,6 @@ void ChargeTemplateWindow::LoadLabSheet()
 void ChargeTemplateWindow::SizeControls(double& x)
 {
     const double width = twips(this->width());
-    const auto step = [](auto&& statement) {
-        try {
-            statement();
-        } catch (...) {
-        }
-    };
     if (x < SplitLimit)
         x = SplitLimit;
     if (x > width - SplitLimit)
@@ -134,18 +125,19 @@ void ChargeTemplateWindow::SizeControls(double& x)
     const double titlesHeight = twips(picTitles->height());
     const double treeTop = tbToolBar->isVisibleTo(this) ? titlesHeight + twips(tbToolBar->height()) : titlesHeight;
     const double treeHeight = twips(height()) - (twips(picTitles->y()) + titlesHeight);
-    step([&] { place(tvTreeView, 0, treeTop, treeWidth, treeHeight); });
-    step([&] { place(imgSplitter, x, treeTop, twips(imgSplitter->width()), treeHeight); });
-    step([&] { place(picLab, labLeft, treeTop, labWidth, treeHeight); });
-    step([&] { place(lblTitle[0], 0, 0, treeWidth, 315); });
-    step([&] { place(lblTitle[1], labLeft + 20, 0, labWidth - 40, 315); });
+    skipOnError([&] { place(tvTreeView, 0, treeTop, treeWidth, treeHeight); });
+    skipOnError([&] { place(imgSplitter, x, treeTop, twips(imgSplitter->width()), treeHeight); });
+    skipOnError([&] { place(picLab, labLeft, treeTop, labWidth, treeHeight); });
+    skipOnError([&] { place(lblTitle[0], 0, 0, treeWidth, 315); });
+    skipOnError([&] { place(lblTitle[1], labLeft + 20, 0, labWidth - 40, 315); });
     const double hintHeight = labHint ? 315 : 0;
-    step([&] {
+    skipOnError([&] {
         place(vfgLabItems, twips(vfgLabItems->x()), gridTop_, twips(picLab->width()) - twips(vfgLabItems->x()),
               twips(picLab->height()) - gridTop_ - hintHeight);
     });
     if (labHint)
-        step([&] { place(labHint, 0, twips(picLab->height()) - hintHeight, twips(picLab->width()), hintHeight); });
+        skipOnError(
+            [&] { place(labHint, 0, twips(picLab->height()) - hintHeight, twips(picLab->width()), hintHeight); });
 }
 
 void ChargeTemplateWindow::Form_Resize()

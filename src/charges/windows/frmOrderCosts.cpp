@@ -91,26 +91,21 @@ frmOrderCosts::~frmOrderCosts() = default;
 void frmOrderCosts::buildControls()
 {
     auto* root = new QVBoxLayout(this);
-    auto box = [this](const char* name, bool readOnly = true) {
-        QLineEdit* e = namedLineEdit(this, name);
-        e->setReadOnly(readOnly);
-        return e;
-    };
 
     auto* header = new QFrame(this);
     header->setFrameShape(QFrame::StyledPanel);
     auto* hg = new QGridLayout(header);
-    mskBedNo = box("mskBedNo", false);
-    txtName = box("txtName");
-    txtSex = box("txtSex");
-    txtAge = box("txtAge");
-    txtPatientId = box("txtPatientId");
-    txtDiagonis = box("txtDiagonis");
-    txtInDate = box("txtInDate");
-    txtDoctor = box("txtDoctor");
-    mskPrepays = box("mskPrepays");
-    mskCharges = box("mskCharges");
-    mskValidMoney = box("mskValidMoney");
+    mskBedNo = namedLineEdit(this, "mskBedNo");
+    txtName = readOnlyBox(this, "txtName");
+    txtSex = readOnlyBox(this, "txtSex");
+    txtAge = readOnlyBox(this, "txtAge");
+    txtPatientId = readOnlyBox(this, "txtPatientId");
+    txtDiagonis = readOnlyBox(this, "txtDiagonis");
+    txtInDate = readOnlyBox(this, "txtInDate");
+    txtDoctor = readOnlyBox(this, "txtDoctor");
+    mskPrepays = readOnlyBox(this, "mskPrepays");
+    mskCharges = readOnlyBox(this, "mskCharges");
+    mskValidMoney = readOnlyBox(this, "mskValidMoney");
     addLabelledRow(hg, 0, 0, QStringLiteral("床号(&B):"), mskBedNo);
     addLabelledRow(hg, 0, 2, QStringLiteral("姓名(&N):"), txtName);
     addLabelledRow(hg, 0, 4, QStringLiteral("性别(&G):"), txtSex);

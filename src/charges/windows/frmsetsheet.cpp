@@ -54,16 +54,6 @@ enum : int { Dept = 0, Input = 1, Name = 2 };
 
 namespace ItemField = TemplateItemField;
 
-// Steps a handler takes each on its own: a failing one is passed over.
-template <class Step>
-void passOver(Step&& step)
-{
-    try {
-        step();
-    } catch (...) {
-    }
-}
-
 }  // namespace
 
 frmsetsheet::frmsetsheet(QWidget* parent) : ChargeTemplateWindow(QStringLiteral("计价单模板设置"), 1590, parent)
@@ -239,8 +229,8 @@ frmsetsheet::frmsetsheet(QWidget* parent) : ChargeTemplateWindow(QStringLiteral(
     });
 
     showLines({});
-    passOver([this] { InitItemGrid(); });
-    passOver([this] { LoadLabSheet(); });
+    skipOnError([this] { InitItemGrid(); });
+    skipOnError([this] { LoadLabSheet(); });
 }
 
 frmsetsheet::~frmsetsheet() = default;
@@ -445,10 +435,10 @@ void frmsetsheet::setEditingState(const QString& mode)
 
 void frmsetsheet::mnuAddLab_Click()
 {
-    passOver([this] { setEditingState(kAdding); });
-    passOver([this] { showLines({}); });
-    passOver([this] { txtLab[HeaderBox::Name]->setFocus(); });
-    passOver([this] {
+    skipOnError([this] { setEditingState(kAdding); });
+    skipOnError([this] { showLines({}); });
+    skipOnError([this] { txtLab[HeaderBox::Name]->setFocus(); });
+    skipOnError([this] {
         txtLab[HeaderBox::Dept]->setText(GetDeptName(gSysParam.Ward_Code));
         setTag(HeaderBox::Dept, gSysParam.Ward_Code);
     });
@@ -477,9 +467,9 @@ void frmsetsheet::mnuEditLab_Click()
 {
     if (tvTreeView->currentRow() < 0 || blockedByNewTemplate())
         return;
-    passOver([this] { setEditingState(kEditing); });
+    skipOnError([this] { setEditingState(kEditing); });
     LastTempleNo.clear();
-    passOver([this] { txtLab[HeaderBox::Name]->setFocus(); });
+    skipOnError([this] { txtLab[HeaderBox::Name]->setFocus(); });
     begunWith_ = templateNow();
 }
 
@@ -538,7 +528,7 @@ void frmsetsheet::CmdSave_Click()
 void frmsetsheet::cmdCancel_Click()
 {
     const int node = tvTreeView->currentRow();
-    passOver([&] {
+    skipOnError([&] {
         if (node < 0)
             emptyTemplate();
         else if (!tvTreeView->text(node).isEmpty()) {
@@ -546,7 +536,7 @@ void frmsetsheet::cmdCancel_Click()
             LastTempleNo = CurTempleNo;
         }
     });
-    passOver([this] { setEditingState(QString()); });
+    skipOnError([this] { setEditingState(QString()); });
 }
 
 void frmsetsheet::mnuDeleteLab_Click()
@@ -623,9 +613,9 @@ void frmsetsheet::cmdPrint_Click()
     // Row 1 is coloured through its line's look, so that it stays the line
     // that is typed into and saved.
     const auto restore = [&] {
-        passOver([&] { g.setColHidden(TemplateCol::No, true); });
-        passOver([&] { g.setHighLight(highLight); });
-        passOver([&] { tintFirstRow(toQColor(0x80000018u)); });
+        skipOnError([&] { g.setColHidden(TemplateCol::No, true); });
+        skipOnError([&] { g.setHighLight(highLight); });
+        skipOnError([&] { tintFirstRow(toQColor(0x80000018u)); });
     };
     std::unique_ptr<WaitCursor> busy = std::make_unique<WaitCursor>();
     try {
@@ -682,7 +672,7 @@ bool frmsetsheet::eventFilter(QObject* watched, QEvent* event)
 
 void frmsetsheet::txtLab_GotFocus(int index)
 {
-    passOver([&] {
+    skipOnError([&] {
         if (!editing()) {
             vfgLabItems->setFocus();
             return;
@@ -789,7 +779,7 @@ void frmsetsheet::addItemRow(bool moveCursor)
     if (!editing())
         return;
     FlexGrid& g = *vfgLabItems;
-    passOver([&] {
+    skipOnError([&] {
         // Below the current row; after the last one the new last row is
         // the one to fill: left on the row above, what the nurse types next
         // would change that row.
@@ -801,7 +791,7 @@ void frmsetsheet::addItemRow(bool moveCursor)
     });
     FocusRow = g.Row();
     if (moveCursor) {
-        passOver([&] {
+        skipOnError([&] {
             g.setRow(FocusRow);
             g.setCol(TemplateCol::ClassName);
             g.setFocus();
@@ -818,8 +808,8 @@ void frmsetsheet::deleteItemRow(bool moveCursor)
     if (r < 1)
         return;
     if (MsgBox(QStringLiteral("是否要删除！"), vbOKCancel, QStringLiteral("提示")) == vbOK) {
-        passOver([&] { lines_->remove(r - 1); });
-        passOver([&] {
+        skipOnError([&] { lines_->remove(r - 1); });
+        skipOnError([&] {
             for (int i = 1; i <= lines_->rowCount(); ++i) {
                 line(i).no = QString::number(i);
                 lineChanged(i);
@@ -829,7 +819,7 @@ void frmsetsheet::deleteItemRow(bool moveCursor)
     }
     if (!moveCursor)
         return;
-    passOver([&] {
+    skipOnError([&] {
         if (FocusRow < 1) {
             cmdSave->setFocus();
         } else {

@@ -56,18 +56,15 @@ FrmOrderPrint::FrmOrderPrint(QWidget* parent) : QWidget(parent)
     c->addWidget(Option2);
     c->addWidget(mskBedNo);
 
-    txtName = namedLineEdit(header, "txtName");
-    txtSex = namedLineEdit(header, "txtSex");
-    txtAge = namedLineEdit(header, "txtAge");
-    txtPatientId = namedLineEdit(header, "txtPatientId");
-    txtDiagonis = namedLineEdit(header, "txtDiagonis");
-    txtDoctor = namedLineEdit(header, "txtDoctor");
-    mskPrepays = namedLineEdit(header, "mskPrepays");
-    mskCharges = namedLineEdit(header, "mskCharges");
-    mskValidMoney = namedLineEdit(header, "mskValidMoney");
-    for (QLineEdit* shown : {txtName, txtSex, txtAge, txtPatientId, txtDiagonis, txtDoctor, mskPrepays, mskCharges,
-                             mskValidMoney})
-        shown->setReadOnly(true);
+    txtName = readOnlyBox(header, "txtName");
+    txtSex = readOnlyBox(header, "txtSex");
+    txtAge = readOnlyBox(header, "txtAge");
+    txtPatientId = readOnlyBox(header, "txtPatientId");
+    txtDiagonis = readOnlyBox(header, "txtDiagonis");
+    txtDoctor = readOnlyBox(header, "txtDoctor");
+    mskPrepays = readOnlyBox(header, "mskPrepays");
+    mskCharges = readOnlyBox(header, "mskCharges");
+    mskValidMoney = readOnlyBox(header, "mskValidMoney");
     // The boxes keep the widths the window was drawn with.
     const std::pair<QLineEdit*, int> widths[] = {{mskBedNo, 1455},  {txtName, 2130},     {txtSex, 975},
                                                  {txtAge, 840},     {txtPatientId, 1980}, {txtDiagonis, 5265},

@@ -77,15 +77,13 @@ frmPrintOrder::frmPrintOrder(QWidget* parent) : QWidget(parent)
     txtName = namedLineEdit(header, "txtName");
     txtSex = namedLineEdit(header, "txtSex");
     txtAge = namedLineEdit(header, "txtAge");
-    txtMrNo = namedLineEdit(header, "txtMrNo");
-    mskPrepays = namedLineEdit(header, "mskPrepays");
-    mskCharges = namedLineEdit(header, "mskCharges");
-    mskValidMoney = namedLineEdit(header, "mskValidMoney");
+    txtMrNo = readOnlyBox(header, "txtMrNo");
+    mskPrepays = readOnlyBox(header, "mskPrepays");
+    mskCharges = readOnlyBox(header, "mskCharges");
+    mskValidMoney = readOnlyBox(header, "mskValidMoney");
     txtDept = namedLineEdit(header, "txtDept");
     txtDiagonis = namedLineEdit(header, "txtDiagonis");
     txtDoctor = namedLineEdit(header, "txtDoctor");
-    for (QLineEdit* shown : {txtMrNo, mskPrepays, mskCharges, mskValidMoney})
-        shown->setReadOnly(true);
     for (QLineEdit* money : {mskPrepays, mskCharges, mskValidMoney})
         money->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     layOutTextsOnceShown(this, {mskBedNo, mskPatientID, txtName, txtSex, txtAge, txtMrNo, mskPrepays, mskCharges,

@@ -138,19 +138,19 @@ QGroupBox* OrderEditorForm::createPatientFrame(const std::array<QLineEdit**, 6>&
     frame->setObjectName(QStringLiteral("Frame1"));
     auto* grid = new QGridLayout(frame);
     for (std::size_t i = 0; i < boxes.size(); ++i) {
-        auto* box = namedLineEdit(frame, names[i]);
-        box->setReadOnly(true);
+        auto* box = readOnlyBox(frame, names[i]);
         addLabelledRow(grid, places[i][0], places[i][1], QString::fromUtf16(captions[i]), box, places[i][2]);
         *boxes[i] = box;
     }
     return frame;
 }
 
-void OrderEditorForm::createStopFields()
+void OrderEditorForm::createStopFields(bool shownOnly)
 {
-    mskStopTime = namedLineEdit(frameOrder, "mskStopTime");
-    txtStopDoctor = namedLineEdit(frameOrder, "txtStopDoctor");
-    txtNurse = namedLineEdit(frameOrder, "txtNurse");
+    QLineEdit* (*const make)(QWidget*, const char*) = shownOnly ? readOnlyBox : namedLineEdit;
+    mskStopTime = make(frameOrder, "mskStopTime");
+    txtStopDoctor = make(frameOrder, "txtStopDoctor");
+    txtNurse = make(frameOrder, "txtNurse");
     mskStopTime->setMaxLength(16);
     keepRoomForTime(mskStopTime);
 }

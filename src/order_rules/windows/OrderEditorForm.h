@@ -174,8 +174,9 @@ protected:
     // bed, name, sex, age, diagnosis and doctor in charge, read-only boxes
     // named txtBedNo, txtName, txtSex, txtAge, txtDiagonis and txtDoctor.
     QGroupBox* createPatientFrame(const std::array<QLineEdit**, 6>& boxes);
-    // The stop's and the nurse's boxes in frameOrder.
-    void createStopFields();
+    // The stop's and the nurse's boxes in frameOrder; shownOnly where the
+    // editor alone writes them.
+    void createStopFields(bool shownOnly = false);
 
     // A control's place in frameOrder's grid. A caption stands in `column`
     // and the control after it; an order control named as the shared form

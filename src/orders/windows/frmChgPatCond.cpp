@@ -43,13 +43,11 @@ frmChgPatCond::frmChgPatCond(QWidget* parent) : QDialog(parent)
     Frame1->setObjectName(QStringLiteral("Frame1"));
     mskBedNo = namedLineEdit(Frame1, "mskBedNo");
     txtPatientId = namedLineEdit(Frame1, "txtPatientId");
-    txtName = namedLineEdit(Frame1, "txtName");
-    txtSex = namedLineEdit(Frame1, "txtSex");
-    txtAge = namedLineEdit(Frame1, "txtAge");
-    txtDiagonis = namedLineEdit(Frame1, "txtDiagonis");
     // The patient's facts are shown, not typed.
-    for (QLineEdit* shown : {txtName, txtSex, txtAge, txtDiagonis})
-        shown->setReadOnly(true);
+    txtName = readOnlyBox(Frame1, "txtName");
+    txtSex = readOnlyBox(Frame1, "txtSex");
+    txtAge = readOnlyBox(Frame1, "txtAge");
+    txtDiagonis = readOnlyBox(Frame1, "txtDiagonis");
 
     Frame2 = new QGroupBox(this);
     Frame2->setObjectName(QStringLiteral("Frame2"));

@@ -84,16 +84,6 @@ QString deptCodeOf(const QString& item)
     return bar < 0 ? item : item.left(bar);
 }
 
-// A step of a procedure whose failures are skipped without a message.
-template <class Work>
-void skipOnError(Work&& work)
-{
-    try {
-        work();
-    } catch (...) {
-    }
-}
-
 }  // namespace
 
 frmOrdersList* frmOrdersList::sharedInstance()
@@ -149,10 +139,7 @@ void frmOrdersList::buildControls()
     txtDept = readOnlyBox(Frame1, "txtDept");
     txtDept->hide();
     auto place = [&](int row, int col, const QString& caption, QWidget* box, int span = 1) {
-        auto* label = new QLabel(caption, Frame1);
-        label->setBuddy(box);
-        header->addWidget(label, row, col * 2);
-        header->addWidget(box, row, col * 2 + 1, 1, span);
+        addLabelledRow(header, row, col * 2, caption, box, span);
     };
     place(0, 0, QStringLiteral("科室(&K):"), Comdept);
     place(0, 1, QStringLiteral("床号(&B):"), mskBedNo);

@@ -113,21 +113,15 @@ void frmbrfbcx::buildControls()
     mskCharges = readOnlyBox(Frame1, "mskCharges");
     mskValidMoney = readOnlyBox(Frame1, "mskValidMoney");
     auto* header = new QGridLayout;
-    auto place = [&](int row, int col, const QString& caption, QWidget* box, int span = 1) {
-        auto* label = new QLabel(caption, Frame1);
-        label->setBuddy(box);
-        header->addWidget(label, row, col);
-        header->addWidget(box, row, col + 1, 1, span);
-    };
-    place(0, 0, QStringLiteral("姓名(&N):"), txtName);
-    place(0, 2, QStringLiteral("性别(&S):"), txtSex);
-    place(0, 4, QStringLiteral("年龄(&A):"), txtAge);
-    place(0, 6, QStringLiteral("病人ID(&I):"), txtPatientId);
-    place(1, 0, QStringLiteral("诊断(&D):"), txtDiagonis, 5);
-    place(1, 6, QStringLiteral("经治医生(&Y):"), txtDoctor);
-    place(2, 0, QStringLiteral("交押金(&J):"), mskPrepays);
-    place(2, 2, QStringLiteral("支出金额(&Z):"), mskCharges, 3);
-    place(2, 6, QStringLiteral("可用金额(&K):"), mskValidMoney);
+    addLabelledRow(header, 0, 0, QStringLiteral("姓名(&N):"), txtName);
+    addLabelledRow(header, 0, 2, QStringLiteral("性别(&S):"), txtSex);
+    addLabelledRow(header, 0, 4, QStringLiteral("年龄(&A):"), txtAge);
+    addLabelledRow(header, 0, 6, QStringLiteral("病人ID(&I):"), txtPatientId);
+    addLabelledRow(header, 1, 0, QStringLiteral("诊断(&D):"), txtDiagonis, 5);
+    addLabelledRow(header, 1, 6, QStringLiteral("经治医生(&Y):"), txtDoctor);
+    addLabelledRow(header, 2, 0, QStringLiteral("交押金(&J):"), mskPrepays);
+    addLabelledRow(header, 2, 2, QStringLiteral("支出金额(&Z):"), mskCharges, 3);
+    addLabelledRow(header, 2, 6, QStringLiteral("可用金额(&K):"), mskValidMoney);
     auto* band1 = new QHBoxLayout(Frame1);
     band1->addWidget(Frame3);
     band1->addLayout(header, 1);
@@ -146,17 +140,11 @@ void frmbrfbcx::buildControls()
     cbQuery = new QPushButton(QStringLiteral("查询[&Q]"), Frame2);
     lbCosts = new QLabel(QStringLiteral("共计:元"), Frame2);
     auto* band2 = new QHBoxLayout(Frame2);
-    auto* l5 = new QLabel(QStringLiteral("查询时间(&T):"), Frame2);
-    l5->setBuddy(dtStartDate);
-    auto* l6 = new QLabel(QStringLiteral("至(&E)"), Frame2);
-    l6->setBuddy(dtEndDate);
-    auto* l7 = new QLabel(QStringLiteral("查询类别(&G):"), Frame2);
-    l7->setBuddy(cmbItemClass);
-    band2->addWidget(l5);
+    band2->addWidget(buddyLabel(QStringLiteral("查询时间(&T):"), dtStartDate, Frame2));
     band2->addWidget(dtStartDate);
-    band2->addWidget(l6);
+    band2->addWidget(buddyLabel(QStringLiteral("至(&E)"), dtEndDate, Frame2));
     band2->addWidget(dtEndDate);
-    band2->addWidget(l7);
+    band2->addWidget(buddyLabel(QStringLiteral("查询类别(&G):"), cmbItemClass, Frame2));
     band2->addWidget(cmbItemClass);
     if (variant_ == Variant::StartUp) {
         chkZh = new QCheckBox(QStringLiteral("汇总查询"), Frame2);
@@ -286,13 +274,7 @@ void frmbrfbcx::InitCostGrid()
 void frmbrfbcx::InitGrid1()
 {
     FlexGrid& g = *grdCosts;
-    auto step = [](auto&& f) {
-        try {
-            f();
-        } catch (...) {
-        }
-    };
-    step([&] {
+    skipOnError([&] {
         g.setRows(1);
         g.setCols(6);
         g.setFixedRows(1);
@@ -310,7 +292,7 @@ void frmbrfbcx::InitGrid1()
         }
         g.setCellAlignment(0, 0, 0, 5, flexAlignCenterCenter);
     });
-    step([&] {
+    skipOnError([&] {
         auto server = createOrRaise<InpClasses>(QStringLiteral("InitGrid1"), kFeeQueryWindow);
         Recordset rs = server->Find();
         g.setRows(int(rs.RecordCount()) + 2);

@@ -38,20 +38,6 @@
 using namespace TemplateList;
 using namespace TemplateImport;
 
-namespace {
-
-// A step that fails is passed over, and the next one runs.
-template <class Work>
-void skipOnError(Work&& work)
-{
-    try {
-        work();
-    } catch (...) {
-    }
-}
-
-}  // namespace
-
 // The window as the import order editor reaches back to it.
 class FrmMiseDaoRuOpener : public ImportOrderOpener
 {

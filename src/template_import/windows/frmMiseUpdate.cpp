@@ -52,12 +52,8 @@ void frmMiseUpdate::buildControls()
 {
     createOrderControls();
     Frame1 = createPatientFrame({&txtBedNo, &txtName, &txtSex, &txtAge, &txtDiagonis, &txtDoctor});
-    createStopFields();
     // Only ever written by the editor itself.
-    for (QLineEdit* b : {mskStopTime, txtStopDoctor, txtNurse}) {
-        b->setReadOnly(true);
-        b->setFocusPolicy(Qt::ClickFocus);
-    }
+    createStopFields(true);
     lblCosts = new QLabel(this);
     lblCosts->setObjectName(QStringLiteral("lblCosts"));
 
