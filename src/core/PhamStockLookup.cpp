@@ -39,7 +39,7 @@ void copyChoice(const PhamStockChoice& picker, PhamItemInfo& pham)
     pham.phamUnit = picker.phamUnit;
     pham.Package = picker.packSpec;
     pham.Quantity = Currency::fromDouble(picker.Quantity);
-    pham.RetailPrice = Currency::fromDouble(picker.packRetail);
+    pham.RetailPrice = picker.packRetail;
     pham.DosePerUnit = float(picker.packSpec1);
     pham.DoseUnit = picker.packUnit1;
     pham.medicare_class = picker.location;

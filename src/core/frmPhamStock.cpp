@@ -157,6 +157,9 @@ void frmPhamStock::choose()
         return;
     auto text = [&](int col) { return vsPham->TextMatrix(row, col); };
     auto number = [&](int col) { return Val(text(col)); };
+    // A price is read from its text exactly, never through a double; a
+    // line the store holds no price for carries none.
+    auto price = [&](int col) { return Trim(text(col)).isEmpty() ? Currency() : CCur(text(col)); };
     try {
         phamCode = text(0);
         phamSpec = text(1);
@@ -167,10 +170,10 @@ void frmPhamStock::choose()
         packUnit = text(6);
         packAmount = CLng(number(7));
         packQuantity = float(number(8));
-        packPurchase = number(9);
-        purchase = number(10);
-        packRetail = number(11);
-        retail = number(12);
+        packPurchase = price(9);
+        purchase = price(10);
+        packRetail = price(11);
+        retail = price(12);
         packSpec1 = number(13);
         packUnit1 = text(14);
         packSpec2 = number(15);

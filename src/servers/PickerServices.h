@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/Recordset.h"
+#include "platform/Currency.h"
 #include "servers/ItemRecords.h"
 #include "servers/PinyinLookup.h"
 
@@ -56,10 +57,10 @@ struct PhamStockChoice {
     float Quantity = 0;
     float packUsable = 0;
     float usable = 0;
-    double packPurchase = 0;
-    double purchase = 0;
-    double packRetail = 0;
-    double retail = 0;
+    Currency packPurchase;
+    Currency purchase;
+    Currency packRetail;
+    Currency retail;
     // In the order-entry layout: the dose per unit and the dose unit.
     double packSpec1 = 0;
     QString packUnit1;

@@ -159,9 +159,9 @@ TEST_F(PhamStockTest, StockLayoutFillsEveryColumnAndAChoiceReadsThemBack)
         EXPECT_EQ(picker.packSpec, QStringLiteral("160万U*10支"));
         EXPECT_EQ(picker.packAmount, 40000);  // larger than a 16-bit count
         EXPECT_FLOAT_EQ(picker.packQuantity, 30);
-        EXPECT_DOUBLE_EQ(picker.packPurchase, 13.2);
-        EXPECT_DOUBLE_EQ(picker.packRetail, 15.2);
-        EXPECT_DOUBLE_EQ(picker.retail, 1.52);
+        EXPECT_EQ(picker.packPurchase.toString(), QStringLiteral("13.2"));
+        EXPECT_EQ(picker.packRetail.toString(), QStringLiteral("15.2"));
+        EXPECT_EQ(picker.retail.toString(), QStringLiteral("1.52"));
         EXPECT_DOUBLE_EQ(picker.packSpec1, 10);
         EXPECT_EQ(picker.packUnit2, QStringLiteral("盒"));
         EXPECT_DOUBLE_EQ(picker.packLevel, 2);

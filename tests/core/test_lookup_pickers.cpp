@@ -161,7 +161,7 @@ TEST_F(LookupPickersTest, DrugsInStockAreOfferedAndTheChoiceFillsTheDrug)
     choice.phamUnit = QStringLiteral("片");
     choice.packSpec = QStringLiteral("10mg*20片");
     choice.Quantity = 0;
-    choice.packRetail = 12.5;
+    choice.packRetail = Currency::fromString(QStringLiteral("12.5"));
     choice.packSpec1 = 10;
     choice.packUnit1 = "mg";
     choice.location = QStringLiteral("乙");

@@ -715,7 +715,7 @@ protected:
         c.phamName = u8(name);
         c.packSpec1 = dosePerUnit;
         c.packUnit1 = u8(doseUnit);
-        c.packRetail = 1;
+        c.packRetail = Currency::fromInteger(1);
         c.location = u8("乙");
         pickers.queuePhamStock(c);
     }
