@@ -143,9 +143,9 @@ std::optional<StoredLine> storedLine(Connection& c, const QString& patientId, qi
     return line;
 }
 
-// A hand price: the amount sent per unit, as a number where it is past the
-// Currency range (so that it is refused as a price, not as an overflow).
-AccountAmount priceOf(Currency costs, BillQuantity quantity)
+// A hand price: the amount sent per unit; none where it is past the Currency
+// range, which no price within the accounts' range ever is.
+std::optional<Currency> priceOf(Currency costs, BillQuantity quantity)
 {
     // costs ÷ quantity in ten-thousandths of a yuan, exactly, rounded half
     // to even as Currency rounds.
@@ -158,7 +158,7 @@ AccountAmount priceOf(Currency costs, BillQuantity quantity)
     if (twice > magnitude(divisor) || (twice == magnitude(divisor) && quotient % 2 != 0))
         quotient += (dividend < 0) == (divisor < 0) ? 1 : -1;
     if (quotient > std::numeric_limits<qint64>::max() || quotient < std::numeric_limits<qint64>::min())
-        return AccountAmount::beyond(static_cast<long double>(quotient) / Currency::Scale);
+        return std::nullopt;
     return Currency::fromRaw(qint64(quotient));
 }
 
@@ -440,10 +440,14 @@ qint32 InpBillBus::AddPatsBill(const QString& patientId, qint16& visitId, qint16
     } else if (quantity.tenThousandths() != 0) {
         // Priced by hand: the amount as sent, for a price above 0.
         requireMoneyInRange(source, QStringLiteral("本项目应收金额"), Currency(), costs);
-        const AccountAmount handPrice = priceOf(costs, quantity);
-        requireMoneyInRange(source, QStringLiteral("本项目单价"), Currency(), handPrice);
-        // Within the range, so within Currency.
-        price = *handPrice.exact();
+        const std::optional<Currency> handPrice = priceOf(costs, quantity);
+        // A price past what Currency holds has no figure to name; it is far
+        // past the range the accounts keep.
+        if (!handPrice)
+            refuse(source, QStringLiteral("本项目单价超出系统允许的金额范围（±%1元），本次操作未执行")
+                               .arg(AccountAmount(moneyLimit()).text()));
+        requireMoneyInRange(source, QStringLiteral("本项目单价"), Currency(), *handPrice);
+        price = *handPrice;
         if (price <= Currency())
             refuse(source, QStringLiteral("AddPatsBill: 手工划价项目%1的单价必须大于零").arg(itemCode));
     } else if (costs != Currency()) {

@@ -235,6 +235,7 @@ TEST_F(InpBillingTest, MoneyOutOfRangeIsRefusedBeforeAnythingIsStored)
         {"a line at the money maximum", {}, {1, max}, "本项目应收金额"},
         {"a line just past the limit", {}, {1, moneyLimit() + Currency::fromRaw(100)}, "本项目应收金额"},
         {"a price past the limit for a part", {}, {0.5f, half}, "本项目单价"},
+        {"a price past what money holds, for a ten-thousandth", {}, {0.0001f, half}, "本项目单价"},
         {"a second line over the account", {{1, half}}, {1, half}, "病人费用总额"},
         {"negative: a line at the money minimum", {}, {-1, -max}, "本项目应收金额"},
         {"negative: a second line under the account", {{-1, -half}}, {-1, -half}, "病人费用总额"},
